@@ -1,0 +1,51 @@
+# ZELMO — build, run and test. Every entry point installs what is missing first.
+BUILD      ?= build
+BUILD_FUZZ ?= build-fuzz
+BUILD_BENCH?= build-bench
+JOBS       ?= 2
+INTERFACE  := $(abspath $(BUILD))/interface
+ICONES     := $(abspath $(BUILD))/icones
+
+SOURCES_UI := $(shell find ui/src ui/heritage ui/assets -type f 2>/dev/null) ui/index.html \
+              ui/vite.config.ts ui/configuration-vite.ts ui/scripts/construire.mjs ui/package-lock.json config/zelmo.json
+
+.PHONY: all dependances interface icones build run test test-cpp test-ui test-navigateur test-application \
+        test-fuzz bench fuzz clean
+
+all: build
+
+dependances:
+	@scripts/installer-dependances.sh
+
+# The interface bundles, rebuilt only when their sources change.
+$(INTERFACE)/index.html: $(SOURCES_UI) | dependances
+	cd ui && node scripts/construire.mjs $(INTERFACE)
+interface: $(INTERFACE)/index.html
+
+$(ICONES)/zelmo-128.png: ressources/icones/zelmo.svg scripts/icones.mjs | dependances
+	node scripts/icones.mjs ressources/icones/zelmo.svg $(ICONES)
+icones: $(ICONES)/zelmo-128.png
+
+$(BUILD)/CMakeCache.txt: | dependances
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DZELMO_INTERFACE=$(INTERFACE)
+
+build: dependances interface icones $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j$(JOBS)
+
+run: build
+	./$(BUILD)/zelmo
+
+test: build
+	@scripts/tests.sh $(BUILD) $(BUILD_FUZZ)
+
+bench: dependances interface icones
+	cmake -S . -B $(BUILD_BENCH) -DCMAKE_BUILD_TYPE=Release -DZELMO_BENCH=ON -DZELMO_TESTS=OFF -DZELMO_INTERFACE=$(INTERFACE)
+	cmake --build $(BUILD_BENCH) -j$(JOBS)
+	@scripts/bench.sh $(BUILD_BENCH)
+
+# Long fuzzing runs (the short ones are part of make test).
+fuzz: dependances interface icones
+	@FUZZ_SECONDES=$${FUZZ_SECONDES:-600} scripts/fuzz.sh $(BUILD_FUZZ) $(INTERFACE)
+
+clean:
+	rm -rf $(BUILD) $(BUILD_FUZZ) $(BUILD_BENCH)

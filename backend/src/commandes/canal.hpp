@@ -1,0 +1,134 @@
+// The command channel's transport: requests by exact name, argument decoding, two worker lanes,
+// and exactly one reply per request. Knows nothing of the window system.
+#pragma once
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <utility>
+#include <variant>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace zelmo::commandes {
+
+using Json = nlohmann::json;
+
+// One reply: the success value or the failure value, both JSON.
+struct Reponse {
+  bool succes = false;
+  Json valeur;
+  static Reponse ok(Json v) { return {true, std::move(v)}; }
+  static Reponse echec(Json v) { return {false, std::move(v)}; }
+};
+
+// Delivers exactly one reply. Move-only; one that is dropped unanswered answers "interne",
+// so a request can never be left hanging whatever path a command takes.
+class Repondeur {
+ public:
+  using Envoi = std::function<void(bool succes, std::string json)>;
+  Repondeur() = default;
+  explicit Repondeur(Envoi envoi) : envoi_(std::move(envoi)) {}
+  Repondeur(Repondeur&& autre) noexcept : envoi_(std::exchange(autre.envoi_, nullptr)) {}
+  Repondeur& operator=(Repondeur&& autre) noexcept;
+  Repondeur(const Repondeur&) = delete;
+  Repondeur& operator=(const Repondeur&) = delete;
+  ~Repondeur();
+
+  void repondre(const Reponse& reponse) noexcept;
+  bool a_repondu() const { return !envoi_; }
+
+ private:
+  Envoi envoi_;
+};
+
+// The request body as the channel received it.
+struct Corps {
+  std::vector<unsigned char> octets;
+  bool brut = false;                        // raw bytes rather than a JSON argument object
+  std::optional<std::string> nom_fichier;   // the "x-nom-fichier" header as sent (still encoded)
+};
+
+// What a command receives once its arguments are decoded.
+struct Appel {
+  std::string nom;
+  Json arguments = Json::object();  // only the declared arguments, with the declared types
+  Corps corps;                       // raw-body commands only; empty otherwise
+};
+
+enum class TypeArgument { Texte, DictionnaireTextes };
+struct Argument {
+  std::string nom;
+  TypeArgument type;
+};
+
+// Quick commands never queue behind commands that wait on a dialog or a long derivation.
+enum class Voie { Rapide, Longue };
+
+struct Commande {
+  std::string nom;
+  std::vector<Argument> arguments;
+  Voie voie = Voie::Rapide;
+  bool corps_brut = false;  // takes the raw body (and the "x-nom-fichier" header)
+  std::function<Reponse(Appel&)> executer;
+};
+
+// A fixed set of worker threads taking tasks in order.
+class Reserve {
+ public:
+  explicit Reserve(std::size_t fils);
+  ~Reserve();
+  Reserve(const Reserve&) = delete;
+  Reserve& operator=(const Reserve&) = delete;
+  void soumettre(std::function<void()> tache);
+  // Stops taking tasks, drops those not started and joins the workers.
+  void arreter();
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable signal_;
+  std::deque<std::function<void()>> taches_;
+  bool arret_ = false;
+  std::vector<std::thread> fils_;
+};
+
+// Platform sentences (never one of the command error codes).
+std::string phrase_commande_inconnue(const std::string& nom);
+std::string phrase_arguments_illisibles(const std::string& nom);
+std::string phrase_argument_manquant(const std::string& nom, const std::string& argument);
+std::string phrase_argument_mal_type(const std::string& nom, const std::string& argument);
+inline constexpr std::size_t taille_max_corps = 256u * 1024 * 1024;
+
+class Repartiteur {
+ public:
+  using LecteurCorps = std::function<Corps()>;  // runs on the worker; throws on a read failure
+
+  Repartiteur(std::size_t fils_rapides, std::size_t fils_longs);
+  ~Repartiteur();
+
+  // Registration happens before the first request; the table is read-only afterwards.
+  void enregistrer(Commande commande);
+  bool connait(const std::string& nom) const { return commandes_.contains(nom); }
+
+  // Matches the name exactly; an unknown name is answered at once. Otherwise the body is read and
+  // the arguments decoded on a worker of the command's lane, then the command runs there.
+  void repartir(const std::string& nom, LecteurCorps lire, Repondeur repondeur);
+
+  // Decoding alone, for tests: the call or the platform sentence that refuses it.
+  std::variant<Appel, std::string> decoder(const Commande& commande, Corps corps) const;
+
+  void arreter();
+
+ private:
+  std::map<std::string, Commande, std::less<>> commandes_;
+  Reserve rapides_;
+  Reserve longs_;
+};
+
+}  // namespace zelmo::commandes

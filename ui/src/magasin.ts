@@ -1,0 +1,35 @@
+// The entry store: the in-memory map from key to text that the workspace uses as its storage.
+
+export type Entrees = Record<string, string>;
+export type GestionnaireChangement = (instantane: Entrees) => void;
+
+export class MagasinEntrees {
+  readonly #entrees: Map<string, string>;
+  readonly #surChangement: GestionnaireChangement;
+
+  constructor(initiales: Entrees, surChangement: GestionnaireChangement = () => {}) {
+    this.#entrees = new Map(Object.entries(initiales));
+    this.#surChangement = surChangement;
+  }
+
+  getItem(cle: string): string | null {
+    return this.#entrees.get(String(cle)) ?? null;
+  }
+
+  setItem(cle: string, valeur: string): void {
+    const k = String(cle);
+    const v = String(valeur);
+    if (this.#entrees.get(k) === v) return;
+    this.#entrees.set(k, v);
+    this.#surChangement(this.entrees());
+  }
+
+  removeItem(cle: string): void {
+    if (this.#entrees.delete(String(cle))) this.#surChangement(this.entrees());
+  }
+
+  /** A fresh plain map of all entries, in store order. */
+  entrees(): Entrees {
+    return Object.fromEntries(this.#entrees);
+  }
+}

@@ -1,0 +1,5 @@
+import './polices';
+import '../assets/style.css';
+import { demarrer, signalerEchecDemarrage } from './demarrage';
+
+demarrer().catch(signalerEchecDemarrage);

@@ -1,0 +1,17 @@
+import { defineConfig } from 'vitest/config';
+import { constantes, filtrerPolices } from './configuration-vite.ts';
+
+export default defineConfig({
+  define: constantes,
+  plugins: [filtrerPolices()],
+  build: {
+    assetsInlineLimit: 0,
+    target: 'es2022',
+    modulePreload: { polyfill: false },
+    chunkSizeWarningLimit: 2000,
+  },
+  test: {
+    include: ['tests/unitaires/**/*.test.ts', 'heritage/**/*.test.ts', 'src/**/*.test.ts'],
+    environment: 'node',
+  },
+});
