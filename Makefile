@@ -26,10 +26,10 @@ $(ICONES)/zelmo-128.png: ressources/icones/zelmo.svg scripts/icones.mjs | depend
 	node scripts/icones.mjs ressources/icones/zelmo.svg $(ICONES)
 icones: $(ICONES)/zelmo-128.png
 
-$(BUILD)/CMakeCache.txt: | dependances
+$(BUILD)/Makefile: | dependances
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DZELMO_INTERFACE=$(INTERFACE)
 
-build: dependances interface icones $(BUILD)/CMakeCache.txt
+build: dependances interface icones $(BUILD)/Makefile
 	cmake --build $(BUILD) -j$(JOBS)
 
 run: build
