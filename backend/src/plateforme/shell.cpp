@@ -31,6 +31,8 @@ void repondre_http(WebKitURISchemeRequest* requete, guint statut, std::string co
   webkit_uri_scheme_response_set_status(reponse, statut, nullptr);
   webkit_uri_scheme_response_set_content_type(reponse, type);
   SoupMessageHeaders* entetes = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  // Once headers are given, the response's own content type is not sent: repeat it here.
+  soup_message_headers_append(entetes, "Content-Type", type);
   soup_message_headers_append(entetes, "Cache-Control", "no-store");
   soup_message_headers_append(entetes, "X-Content-Type-Options", "nosniff");
   if (politique) soup_message_headers_append(entetes, "Content-Security-Policy", politique);

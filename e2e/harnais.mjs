@@ -1,0 +1,226 @@
+// Application end-to-end harness: the real program under its own Xvfb display, driven through
+// WebKitWebDriver, with a temporary data folder, an in-memory settings backend, a fake browser
+// for the opener, and optional scripted answers for native dialogs.
+import { spawn, execFileSync } from 'node:child_process';
+import { createRequire } from 'node:module';
+import { mkdtempSync, mkdirSync, writeFileSync, readFileSync, existsSync, rmSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { setTimeout as attendre } from 'node:timers/promises';
+
+const require = createRequire(new URL('../ui/package.json', import.meta.url));
+const { Builder, Capabilities } = require('selenium-webdriver');
+
+export const RACINE = resolve(new URL('..', import.meta.url).pathname);
+export const BUILD = resolve(process.env.ZELMO_BUILD ?? join(RACINE, 'build'));
+export const PROGRAMME = join(BUILD, 'zelmo');
+export const XFERMER = join(BUILD, 'xfermer');
+export const TITRE = 'ZELMO 0.3.0';
+
+function portLibre() {
+  return new Promise((ok, ko) => {
+    const s = createServer();
+    s.once('error', ko);
+    s.listen(0, '127.0.0.1', () => {
+      const { port } = s.address();
+      s.close(() => ok(port));
+    });
+  });
+}
+
+// Starts Xvfb on the first free display it finds and returns that display's name.
+async function demarrerXvfb() {
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1000x24', '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
+  });
+  const numero = await new Promise((ok, ko) => {
+    let texte = '';
+    const delai = setTimeout(() => ko(new Error('Xvfb ne démarre pas')), 15000);
+    xvfb.stdio[3].on('data', (d) => {
+      texte += d;
+      if (texte.includes('\n')) {
+        clearTimeout(delai);
+        ok(texte.trim());
+      }
+    });
+    xvfb.once('exit', (code) => ko(new Error(`Xvfb s'est arrêté (${code})`)));
+  });
+  return { processus: xvfb, affichage: `:${numero}` };
+}
+
+export class Application {
+  /** @type {import('selenium-webdriver').WebDriver} */
+  pilote;
+  dossier;
+  env;
+
+  static async lancer({ dialogues } = {}) {
+    const app = new Application();
+    await app.#demarrer(dialogues);
+    return app;
+  }
+
+  async #demarrer(dialogues) {
+    this.dossier = mkdtempSync(join(tmpdir(), 'zelmo-e2e-'));
+    const donnees = join(this.dossier, 'donnees');
+    const config = join(this.dossier, 'config');
+    mkdirSync(join(donnees, 'applications'), { recursive: true });
+    mkdirSync(config, { recursive: true });
+    // A fake default browser: records each URL it is asked to open.
+    this.journalNavigateur = join(this.dossier, 'navigateur.txt');
+    const navigateur = join(this.dossier, 'faux-navigateur.sh');
+    writeFileSync(navigateur, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${this.journalNavigateur}'\n`, { mode: 0o755 });
+    writeFileSync(
+      join(donnees, 'applications', 'faux-navigateur.desktop'),
+      `[Desktop Entry]\nType=Application\nName=Faux navigateur\nExec=${navigateur} %u\nMimeType=x-scheme-handler/https;x-scheme-handler/http;\n`,
+    );
+    writeFileSync(
+      join(config, 'mimeapps.list'),
+      '[Default Applications]\nx-scheme-handler/https=faux-navigateur.desktop\nx-scheme-handler/http=faux-navigateur.desktop\n',
+    );
+    this.x = await demarrerXvfb();
+    this.env = {
+      ...process.env,
+      DISPLAY: this.x.affichage,
+      XDG_DATA_HOME: donnees,
+      XDG_CONFIG_HOME: config,
+      XDG_CACHE_HOME: join(this.dossier, 'cache'),
+      HOME: this.dossier,
+      GSETTINGS_BACKEND: 'memory',
+      NO_AT_BRIDGE: '1',
+      WAYLAND_DISPLAY: '',
+    };
+    if (dialogues) {
+      this.scriptDialogues = join(this.dossier, 'dialogues.txt');
+      writeFileSync(this.scriptDialogues, dialogues.join('\n') + '\n');
+      this.env.ZELMO_TEST_DIALOGUES = this.scriptDialogues;
+    }
+    const port = await portLibre();
+    this.sortiePilote = '';
+    this.driver = spawn('WebKitWebDriver', [`--port=${port}`], { env: this.env, stdio: ['ignore', 'pipe', 'pipe'] });
+    this.driver.stdout.on('data', (d) => (this.sortiePilote += d));
+    this.driver.stderr.on('data', (d) => (this.sortiePilote += d));
+    await this.#attendrePort(port);
+    const caps = new Capabilities({
+      browserName: 'zelmo',
+      'webkitgtk:browserOptions': { binary: PROGRAMME, args: ['--automation'] },
+    });
+    const session = new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities(caps).build();
+    // A missing automation hook makes new sessions hang silently: bound the wait.
+    this.pilote = await Promise.race([
+      session,
+      attendre(30000).then(() => {
+        throw new Error(`la session WebDriver ne s'ouvre pas\n${this.sortiePilote}`);
+      }),
+    ]);
+    await this.attendreQue(() => this.executer('return document.readyState === "complete"'), 'page chargée');
+  }
+
+  async #attendrePort(port) {
+    for (let i = 0; i < 100; i++) {
+      const ouvert = await new Promise((ok) => {
+        const s = new (require('node:net').Socket)();
+        s.once('connect', () => (s.destroy(), ok(true)));
+        s.once('error', () => ok(false));
+        s.connect(port, '127.0.0.1');
+      });
+      if (ouvert) return;
+      await attendre(100);
+    }
+    throw new Error('WebKitWebDriver ne répond pas');
+  }
+
+  executer(script, ...args) {
+    return this.pilote.executeScript(script, ...args);
+  }
+
+  /** Runs an async page function given as text: `async (...args) => …`. */
+  executerAsync(fonction, ...args) {
+    return this.pilote.executeAsyncScript(
+      `const fin = arguments[arguments.length - 1];
+       Promise.resolve((${fonction})(...Array.from(arguments).slice(0, -1)))
+         .then((v) => fin({ ok: true, v }), (e) => fin({ ok: false, e: e instanceof Error ? e.message : e }));`,
+      ...args,
+    );
+  }
+
+  /** Calls a command through the page's own channel. */
+  commande(nom, args = {}) {
+    return this.executerAsync(
+      `async (nom, args) => {
+        const r = await fetch('/_canal/' + encodeURIComponent(nom), { method: 'POST',
+          headers: { 'x-zelmo-canal': '1', 'content-type': 'application/json' },
+          body: new TextEncoder().encode(JSON.stringify(args)) });
+        const v = await r.json();
+        if (!r.ok) throw v;
+        return v;
+      }`,
+      nom,
+      args,
+    );
+  }
+
+  async attendreQue(condition, quoi, delai = 15000) {
+    const fin = Date.now() + delai;
+    for (;;) {
+      let v;
+      try {
+        v = await condition();
+      } catch {
+        v = false;
+      }
+      if (v) return v;
+      if (Date.now() > fin) throw new Error(`délai dépassé : ${quoi}`);
+      await attendre(100);
+    }
+  }
+
+  xdotool(...args) {
+    return execFileSync('xdotool', args, { env: this.env, encoding: 'utf8' }).trim();
+  }
+
+  /** The window whose title is exactly the given one, or null. */
+  fenetre(titre = TITRE) {
+    try {
+      return this.xdotool('search', '--onlyvisible', '--name', `^${titre.replace(/\./g, '\\.')}$`).split('\n')[0] || null;
+    } catch {
+      return null;
+    }
+  }
+
+  pidProgramme() {
+    const f = this.fenetre();
+    return f ? Number(this.xdotool('getwindowpid', f)) : null;
+  }
+
+  /** The window manager's close request (WM_DELETE_WINDOW). */
+  demanderFermeture(titre = TITRE) {
+    execFileSync(XFERMER, [titre], { env: this.env });
+  }
+
+  lireJournalNavigateur() {
+    return existsSync(this.journalNavigateur) ? readFileSync(this.journalNavigateur, 'utf8') : '';
+  }
+
+  async arreter() {
+    try {
+      await Promise.race([this.pilote?.quit(), attendre(5000)]);
+    } catch {
+      // the program may already be gone
+    }
+    this.driver?.kill('SIGKILL');
+    this.x?.processus.kill('SIGKILL');
+    rmSync(this.dossier, { recursive: true, force: true });
+  }
+}
+
+export function processusVivant(pid) {
+  try {
+    process.kill(pid, 0);
+    const etat = readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1]?.[0];
+    return etat !== 'Z';
+  } catch {
+    return false;
+  }
+}
