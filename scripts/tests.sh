@@ -1,2 +1,32 @@
 #!/usr/bin/env bash
-echo "tests: à écrire"
+# Runs every test layer, in order of speed; stops at the first failing layer.
+# Usage: scripts/tests.sh BUILD_DIR [FUZZ_BUILD_DIR]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD=${1:-build}
+export ZELMO_BUILD=$PWD/$BUILD
+export ZELMO_INTERFACE=$PWD/$BUILD/interface
+export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
+
+etape() { printf '\n==== %s ====\n' "$*"; }
+
+etape "C++ : tests unitaires"
+ctest --test-dir "$BUILD" --output-on-failure -j2
+
+etape "Interface : types"
+(cd ui && npx tsc --noEmit -p .)
+
+etape "Interface : tests unitaires"
+(cd ui && npx vitest run)
+
+etape "Navigateur : chromium"
+(cd ui && node --test --test-concurrency=1 tests/navigateur/)
+
+etape "Application : programme réel sous Xvfb, piloté par WebKitWebDriver"
+node --test --test-concurrency=1 --test-timeout=300000 e2e/
+
+if [ -x scripts/fuzz.sh ] && [ -n "${2:-}" ]; then
+  etape "Fuzzing : courte passe"
+  FUZZ_SECONDES=${FUZZ_SECONDES_COURT:-10} scripts/fuzz.sh "$2" "$ZELMO_INTERFACE"
+fi
+printf '\nTous les tests sont passés.\n'
