@@ -75,7 +75,8 @@ TEST(Canal, FourteenCommandsAreRegisteredUnderTheirNames) {
     std::optional<std::filesystem::path> dossier_documents() override { return {}; }
   } plateforme;
   DernierExport dernier;
-  Services services{plateforme, dernier};
+  Session session;
+  Services services{plateforme, dernier, session};
   enregistrer_commandes(r, services);
   int nombre = 0;
   for (const char* nom : noms_commandes) {

@@ -3,33 +3,40 @@
 namespace zelmo::commandes {
 
 void enregistrer_commandes(Repartiteur& repartiteur, Services& services) {
-  (void)services;
   using T = TypeArgument;
   struct Definition {
     const char* nom;
     std::vector<Argument> arguments;
     Voie voie;
     bool corps_brut;
+    Reponse (*executer)(Services&, Appel&);
   };
+  // Every command that waits on the open-vault lock, a dialog or a derivation takes the long lane,
+  // so that the quick lane never queues behind one of them.
   const Definition definitions[] = {
-      {"etat_coffre", {}, Voie::Rapide, false},
-      {"creer_coffre", {{"motDePasse", T::Texte}}, Voie::Longue, false},
-      {"ouvrir_coffre", {{"motDePasse", T::Texte}}, Voie::Longue, false},
-      {"ouvrir_coffre_par_secours", {{"codeSecours", T::Texte}, {"nouveauMotDePasse", T::Texte}}, Voie::Longue, false},
-      {"lire_coffre", {}, Voie::Rapide, false},
-      {"enregistrer_coffre", {{"entrees", T::DictionnaireTextes}}, Voie::Rapide, false},
-      {"changer_mot_de_passe", {{"ancienMotDePasse", T::Texte}, {"nouveauMotDePasse", T::Texte}}, Voie::Longue, false},
-      {"exporter_coffre", {}, Voie::Longue, false},
-      {"installer_coffre", {}, Voie::Longue, false},
-      {"ouvrir_fichier_echange", {}, Voie::Longue, false},
-      {"enregistrer_fichier_protege", {{"nomPropose", T::Texte}, {"texte", T::Texte}, {"motDePasse", T::Texte}}, Voie::Longue, false},
-      {"dechiffrer_fichier_echange", {{"fichier", T::Texte}, {"motDePasse", T::Texte}}, Voie::Longue, false},
-      {"enregistrer_fichier", {}, Voie::Longue, true},
-      {"ouvrir_dernier_export", {}, Voie::Longue, false},
+      {"etat_coffre", {}, Voie::Longue, false, commande::etat_coffre},
+      {"creer_coffre", {{"motDePasse", T::Texte}}, Voie::Longue, false, commande::creer_coffre},
+      {"ouvrir_coffre", {{"motDePasse", T::Texte}}, Voie::Longue, false, commande::ouvrir_coffre},
+      {"ouvrir_coffre_par_secours", {{"codeSecours", T::Texte}, {"nouveauMotDePasse", T::Texte}}, Voie::Longue, false,
+       commande::ouvrir_coffre_par_secours},
+      {"lire_coffre", {}, Voie::Longue, false, commande::lire_coffre},
+      {"enregistrer_coffre", {{"entrees", T::DictionnaireTextes}}, Voie::Longue, false, commande::enregistrer_coffre},
+      {"changer_mot_de_passe", {{"ancienMotDePasse", T::Texte}, {"nouveauMotDePasse", T::Texte}}, Voie::Longue, false,
+       commande::changer_mot_de_passe},
+      {"exporter_coffre", {}, Voie::Longue, false, commande::exporter_coffre},
+      {"installer_coffre", {}, Voie::Longue, false, commande::installer_coffre},
+      {"ouvrir_fichier_echange", {}, Voie::Longue, false, commande::ouvrir_fichier_echange},
+      {"enregistrer_fichier_protege", {{"nomPropose", T::Texte}, {"texte", T::Texte}, {"motDePasse", T::Texte}},
+       Voie::Longue, false, commande::enregistrer_fichier_protege},
+      {"dechiffrer_fichier_echange", {{"fichier", T::Texte}, {"motDePasse", T::Texte}}, Voie::Longue, false,
+       commande::dechiffrer_fichier_echange},
+      {"enregistrer_fichier", {}, Voie::Longue, true, commande::enregistrer_fichier},
+      {"ouvrir_dernier_export", {}, Voie::Longue, false, commande::ouvrir_dernier_export},
   };
   for (const auto& d : definitions) {
-    // Until the vault and document commands are built, each known name answers "interne".
-    repartiteur.enregistrer({d.nom, d.arguments, d.voie, d.corps_brut, [](Appel&) { return Reponse::echec("interne"); }});
+    auto executer = d.executer;
+    repartiteur.enregistrer(
+        {d.nom, d.arguments, d.voie, d.corps_brut, [&services, executer](Appel& appel) { return executer(services, appel); }});
   }
 }
 

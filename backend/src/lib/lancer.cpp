@@ -65,7 +65,8 @@ int lancer(const OptionsLancement& options, int argc, char** argv) {
 
   // 3. Shared states.
   commandes::DernierExport dernier_export;
-  commandes::Services services_commandes{services, dernier_export};
+  commandes::Session session;
+  commandes::Services services_commandes{services, dernier_export, session};
 
   // 5. The command dispatcher, with the permitted platform operations.
   commandes::Repartiteur repartiteur(4, 4);

@@ -1,0 +1,260 @@
+#include "coffre/coffre.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "import/unicode.hpp"
+
+namespace zelmo::coffre {
+
+namespace {
+
+using TexteSecret = std::basic_string<char, std::char_traits<char>, AllocateurEffacant<char>>;
+
+std::span<const unsigned char> octets(std::string_view texte) {
+  return {reinterpret_cast<const unsigned char*>(texte.data()), texte.size()};
+}
+
+void effacer_u32(std::u32string& texte) {
+  texte.resize(texte.capacity());
+  sodium_memzero(texte.data(), texte.size() * sizeof(char32_t));
+  texte.clear();
+}
+
+// Also wipes a short text kept inside the string object itself.
+void effacer_texte_secret(TexteSecret& texte) {
+  texte.resize(texte.capacity());
+  sodium_memzero(texte.data(), texte.size());
+  texte.clear();
+}
+
+bool est_dictionnaire_de_textes(const Entrees& entrees) {
+  if (!entrees.is_object()) return false;
+  return std::all_of(entrees.begin(), entrees.end(), [](const Entrees& v) { return v.is_string(); });
+}
+
+struct EffacementEntrees {
+  Entrees& entrees;
+  ~EffacementEntrees() { effacer(entrees); }
+};
+
+}  // namespace
+
+void effacer(nlohmann::json& valeur) {
+  if (valeur.is_string()) {
+    effacer(valeur.get_ref<std::string&>());
+  } else if (valeur.is_structured()) {
+    for (auto& v : valeur) effacer(v);
+  }
+}
+
+bool mot_de_passe_assez_long(std::string_view mot_de_passe) {
+  return unicode::compter_caracteres(mot_de_passe) >= longueur_min_mot_de_passe;
+}
+
+ResultatCoffre<Cle> deriver_cle(std::span<const unsigned char> secret, std::span<const unsigned char> sel,
+                                const ParametresDerivation& c) {
+  if (c.parallelisme < 1 || c.parallelisme > 16777215 || c.iterations < 1 || c.memoire_kio < 8 ||
+      std::uint64_t{c.memoire_kio} < 8 * std::uint64_t{c.parallelisme})
+    return echec(TypeErreur::FichierIllisible);
+  Cle cle;
+  if (!argon2id({cle.data(), cle.size()}, secret, sel, c)) return echec(TypeErreur::FichierIllisible);
+  return cle;
+}
+
+ResultatCoffre<CleScellee> sceller_cle(const Cle& cle, std::span<const unsigned char> secret,
+                                       std::string_view etiquette, const ParametresDerivation& couts,
+                                       SourceAleatoire& aleatoire) {
+  unsigned char sel[taille_sel];
+  unsigned char nonce[taille_nonce];
+  if (!aleatoire.tirer(sel) || !aleatoire.tirer(nonce)) return echec(TypeErreur::Interne);
+  auto cle_de_cle = deriver_cle(secret, sel, couts);
+  if (!cle_de_cle) return echec(TypeErreur::Interne);
+  OctetsSecrets tampon(cle.data(), cle.data() + taille_cle);
+  tampon.resize(taille_cle + taille_tag);
+  if (!chiffrer_sur_place(tampon, taille_cle, nonce, etiquette, *cle_de_cle)) return echec(TypeErreur::Interne);
+  return CleScellee{base64(sel), base64(nonce), base64(tampon)};
+}
+
+ResultatCoffre<Cle> desceller_cle(const CleScellee& scellee, std::span<const unsigned char> secret,
+                                  std::string_view etiquette, const ParametresDerivation& couts) {
+  auto sel = depuis_base64(scellee.sel);
+  if (!sel) return echec(TypeErreur::FichierIllisible);
+  auto nonce = depuis_base64(scellee.nonce);
+  if (!nonce || nonce->size() != taille_nonce) return echec(TypeErreur::FichierIllisible);
+  auto tampon = depuis_base64(scellee.cle);
+  if (!tampon) return echec(TypeErreur::FichierIllisible);
+  auto cle_de_cle = deriver_cle(secret, *sel, couts);
+  if (!cle_de_cle) return Echec{cle_de_cle.erreur()};
+  if (!dechiffrer_sur_place(*tampon, *nonce, etiquette, *cle_de_cle)) return echec(TypeErreur::AccesRefuse);
+  if (tampon->size() != taille_cle + taille_tag) return echec(TypeErreur::FichierIllisible);
+  Cle cle;
+  std::memcpy(cle.data(), tampon->data(), taille_cle);
+  return cle;
+}
+
+ResultatCoffre<Entrees> desceller_contenu(const Cle& cle, const ContenuScelle& contenu) {
+  auto nonce = depuis_base64(contenu.nonce);
+  if (!nonce || nonce->size() != taille_nonce) return echec(TypeErreur::FichierIllisible);
+  OctetsSecrets tampon;
+  if (!depuis_base64_rapide(contenu.donnees, tampon)) return echec(TypeErreur::FichierIllisible);
+  // The key is already proven right: a failure here is damage, not a wrong secret.
+  if (!dechiffrer_sur_place(tampon, *nonce, etiquette_contenu, cle)) return echec(TypeErreur::FichierIllisible);
+  const auto* debut = reinterpret_cast<const char*>(tampon.data());
+  Entrees entrees = Entrees::parse(debut, debut + (tampon.size() - taille_tag), nullptr, false);
+  if (!est_dictionnaire_de_textes(entrees)) {
+    effacer(entrees);
+    return echec(TypeErreur::FichierIllisible);
+  }
+  return entrees;
+}
+
+ResultatCoffre<std::string> CoffreOuvert::sceller(const Entrees& entrees, SourceAleatoire& aleatoire) const {
+  if (!est_dictionnaire_de_textes(entrees)) return echec(TypeErreur::Interne);
+  TexteSecret texte;
+  try {
+    // Compact, members in ascending byte order (the map's order), any valid JSON escaping.
+    nlohmann::detail::serializer<Entrees> ecrivain(nlohmann::detail::output_adapter<char, TexteSecret>(texte), ' ',
+                                                   nlohmann::json::error_handler_t::strict);
+    ecrivain.dump(entrees, false, false, 0);
+  } catch (...) {
+    effacer_texte_secret(texte);
+    return echec(TypeErreur::Interne);
+  }
+  const std::size_t longueur = texte.size();
+  texte.append(taille_tag, '\0');
+  unsigned char nonce[taille_nonce];
+  const bool chiffre = aleatoire.tirer(nonce) &&
+                       chiffrer_sur_place({reinterpret_cast<unsigned char*>(texte.data()), texte.size()}, longueur,
+                                          nonce, etiquette_contenu, cle_);
+  if (!chiffre) {
+    effacer_texte_secret(texte);
+    return echec(TypeErreur::Interne);
+  }
+  std::string fichier;
+  try {
+    fichier = ecrire_fichier(derivation_, acces_, base64(nonce), octets(texte));
+  } catch (...) {
+    return echec(TypeErreur::Interne);
+  }
+  return fichier;
+}
+
+ResultatCoffre<std::string> tirer_code_secours(SourceAleatoire& aleatoire) {
+  OctetsSecrets tirage(20);
+  if (!aleatoire.tirer(tirage)) return echec(TypeErreur::Interne);
+  std::string code;
+  code.reserve(23);
+  for (std::size_t i = 0; i < tirage.size(); ++i) {
+    if (i > 0 && i % 5 == 0) code.push_back('-');
+    // 256 is a multiple of 32: the low five bits make every character equally likely.
+    code.push_back(alphabet_secours[tirage[i] & 0x1F]);
+  }
+  return code;
+}
+
+OctetsSecrets normaliser_code_secours(std::string_view saisi) {
+  std::u32string lu = unicode::vers_utf32(saisi);
+  std::u32string garde;
+  garde.reserve(lu.size());
+  for (char32_t c : lu)
+    if (c != U'-' && !unicode::est_espace(c)) garde.push_back(c);
+  std::u32string haut = unicode::majuscules(garde);
+  for (char32_t& c : haut) {
+    if (c == U'I' || c == U'L') c = U'1';
+    else if (c == U'O') c = U'0';
+  }
+  std::string utf8 = unicode::vers_utf8(haut);
+  OctetsSecrets resultat(utf8.begin(), utf8.end());
+  effacer(utf8);
+  effacer_u32(lu);
+  effacer_u32(garde);
+  effacer_u32(haut);
+  return resultat;
+}
+
+ResultatCoffre<CoffreCreeEnMemoire> creer(std::string_view mot_de_passe, const ParametresDerivation& couts,
+                                          SourceAleatoire& aleatoire) {
+  if (!mot_de_passe_assez_long(mot_de_passe)) return echec(TypeErreur::MotDePasseTropCourt);
+  Cle cle;
+  if (!aleatoire.tirer({cle.data(), cle.size()})) return echec(TypeErreur::Interne);
+  auto code = tirer_code_secours(aleatoire);
+  if (!code) return Echec{code.erreur()};
+  auto copie_mdp = sceller_cle(cle, octets(mot_de_passe), etiquette_mot_de_passe, couts, aleatoire);
+  if (!copie_mdp) return Echec{copie_mdp.erreur()};
+  const OctetsSecrets normalise = normaliser_code_secours(*code);
+  auto copie_secours = sceller_cle(cle, normalise, etiquette_secours, couts, aleatoire);
+  if (!copie_secours) return Echec{copie_secours.erreur()};
+  return CoffreCreeEnMemoire{CoffreOuvert(Acces{std::move(*copie_mdp), std::move(*copie_secours)}, std::move(cle), couts),
+                             std::move(*code)};
+}
+
+ResultatCoffre<CoffreEtEntrees> ouvrir(std::string_view fichier, std::string_view mot_de_passe) {
+  auto lu = analyser(fichier);
+  if (!lu) return Echec{lu.erreur()};
+  auto cle = desceller_cle(lu->acces.mot_de_passe, octets(mot_de_passe), etiquette_mot_de_passe, lu->derivation);
+  if (!cle) return Echec{cle.erreur()};
+  auto entrees = desceller_contenu(*cle, lu->contenu);
+  if (!entrees) return Echec{entrees.erreur()};
+  return CoffreEtEntrees{CoffreOuvert(std::move(lu->acces), std::move(*cle), lu->derivation), std::move(*entrees)};
+}
+
+ResultatCoffre<CoffreEtEntrees> ouvrir_par_secours(std::string_view fichier, std::string_view code_saisi,
+                                                   std::string_view nouveau_mot_de_passe,
+                                                   SourceAleatoire& aleatoire) {
+  // Before anything is read or derived.
+  if (!mot_de_passe_assez_long(nouveau_mot_de_passe)) return echec(TypeErreur::MotDePasseTropCourt);
+  auto lu = analyser(fichier);
+  if (!lu) return Echec{lu.erreur()};
+  const OctetsSecrets code = normaliser_code_secours(code_saisi);
+  auto cle = desceller_cle(lu->acces.secours, code, etiquette_secours, lu->derivation);
+  if (!cle) return Echec{cle.erreur()};
+  auto entrees = desceller_contenu(*cle, lu->contenu);
+  if (!entrees) return Echec{entrees.erreur()};
+  EffacementEntrees effacement{*entrees};
+  auto copie_mdp =
+      sceller_cle(*cle, octets(nouveau_mot_de_passe), etiquette_mot_de_passe, lu->derivation, aleatoire);
+  if (!copie_mdp) return Echec{copie_mdp.erreur()};
+  Acces acces{std::move(*copie_mdp), std::move(lu->acces.secours)};
+  return CoffreEtEntrees{CoffreOuvert(std::move(acces), std::move(*cle), lu->derivation), std::move(*entrees)};
+}
+
+ResultatCoffre<CoffreEtFichier> changer_mot_de_passe(std::string_view fichier, std::string_view ancien,
+                                                     std::string_view nouveau, SourceAleatoire& aleatoire) {
+  if (!mot_de_passe_assez_long(nouveau)) return echec(TypeErreur::MotDePasseTropCourt);
+  auto ouvert = ouvrir(fichier, ancien);
+  if (!ouvert) return Echec{ouvert.erreur()};
+  EffacementEntrees effacement{ouvert->entrees};
+  const CoffreOuvert& actuel = ouvert->coffre;
+  auto copie_mdp = sceller_cle(actuel.cle(), octets(nouveau), etiquette_mot_de_passe, actuel.derivation(), aleatoire);
+  if (!copie_mdp) return Echec{copie_mdp.erreur()};
+  Cle cle;
+  std::memcpy(cle.data(), actuel.cle().data(), taille_cle);
+  CoffreOuvert nouveau_coffre(Acces{std::move(*copie_mdp), actuel.acces().secours}, std::move(cle),
+                              actuel.derivation());
+  auto octets_fichier = nouveau_coffre.sceller(ouvert->entrees, aleatoire);
+  if (!octets_fichier) return Echec{octets_fichier.erreur()};
+  return CoffreEtFichier{std::move(nouveau_coffre), std::move(*octets_fichier)};
+}
+
+ResultatCoffre<std::string> proteger_texte(std::string_view texte, std::string_view mot_de_passe,
+                                           const ParametresDerivation& couts, SourceAleatoire& aleatoire) {
+  auto cree = creer(mot_de_passe, couts, aleatoire);
+  if (!cree) return Echec{cree.erreur()};
+  effacer(cree->code_secours);  // never shown nor kept: nobody can open the recovery copy
+  Entrees entrees = Entrees::object();
+  entrees["contenu"] = std::string(texte);
+  EffacementEntrees effacement{entrees};
+  return cree->coffre.sceller(entrees, aleatoire);
+}
+
+ResultatCoffre<std::string> lire_texte_protege(std::string_view fichier, std::string_view mot_de_passe) {
+  auto ouvert = ouvrir(fichier, mot_de_passe);
+  if (!ouvert) return Echec{ouvert.erreur()};
+  EffacementEntrees effacement{ouvert->entrees};
+  auto it = ouvert->entrees.find("contenu");
+  if (it == ouvert->entrees.end()) return echec(TypeErreur::FichierIllisible);
+  return std::string(it->get_ref<const std::string&>());
+}
+
+}  // namespace zelmo::coffre

@@ -1,0 +1,93 @@
+// The vault's cryptographic core: one random content key, sealed under the password and under the
+// recovery code; the entries sealed under the content key. Pure functions of their inputs and of
+// the random source; every key, derived key and plain text is wiped once used.
+#pragma once
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "coffre/crypto.hpp"
+#include "coffre/format.hpp"
+#include "coffre/secret.hpp"
+
+namespace zelmo::coffre {
+
+// The entries: a JSON object whose values are all texts.
+using Entrees = nlohmann::json;
+
+// Associated data binding each cipher text to its role: a sealed copy moved to another member, or
+// content moved into a key member, fails authentication.
+inline constexpr std::string_view etiquette_mot_de_passe = "zelmo-coffre-v1/acces/mot_de_passe";  // 34 bytes
+inline constexpr std::string_view etiquette_secours = "zelmo-coffre-v1/acces/secours";            // 29 bytes
+inline constexpr std::string_view etiquette_contenu = "zelmo-coffre-v1/contenu";                  // 23 bytes
+
+inline constexpr std::size_t longueur_min_mot_de_passe = 8;  // in characters (Unicode scalar values)
+// Crockford's Base32 alphabet: no I, L, O or U.
+inline constexpr std::string_view alphabet_secours = "0123456789ABCDEFGHJKMNPQRSTVWXYZ";
+
+// The open vault: both sealed copies of the file, the content key in the clear, the costs in force.
+class CoffreOuvert {
+ public:
+  CoffreOuvert(Acces acces, Cle cle, ParametresDerivation derivation)
+      : acces_(std::move(acces)), cle_(std::move(cle)), derivation_(derivation) {}
+
+  const Acces& acces() const { return acces_; }
+  const ParametresDerivation& derivation() const { return derivation_; }
+  const Cle& cle() const { return cle_; }
+
+  // A complete vault file holding these entries under a new nonce. Fails with Interne.
+  ResultatCoffre<std::string> sceller(const Entrees& entrees, SourceAleatoire& aleatoire) const;
+
+ private:
+  Acces acces_;
+  Cle cle_;
+  ParametresDerivation derivation_;
+};
+
+[[nodiscard]] bool mot_de_passe_assez_long(std::string_view mot_de_passe);
+
+// Argon2id of the secret. Refuses costs out of range (FichierIllisible), checked before any work.
+ResultatCoffre<Cle> deriver_cle(std::span<const unsigned char> secret, std::span<const unsigned char> sel,
+                                const ParametresDerivation& couts);
+ResultatCoffre<CleScellee> sceller_cle(const Cle& cle, std::span<const unsigned char> secret,
+                                       std::string_view etiquette, const ParametresDerivation& couts,
+                                       SourceAleatoire& aleatoire);
+ResultatCoffre<Cle> desceller_cle(const CleScellee& scellee, std::span<const unsigned char> secret,
+                                  std::string_view etiquette, const ParametresDerivation& couts);
+ResultatCoffre<Entrees> desceller_contenu(const Cle& cle, const ContenuScelle& contenu);
+
+// The code as shown: 20 characters of the alphabet in four groups of five, joined by "-".
+ResultatCoffre<std::string> tirer_code_secours(SourceAleatoire& aleatoire);
+// Drops white space and "-", maps to upper case (full mapping), reads I and L as 1 and O as 0.
+OctetsSecrets normaliser_code_secours(std::string_view saisi);
+
+struct CoffreCreeEnMemoire {
+  CoffreOuvert coffre;
+  std::string code_secours;
+};
+struct CoffreEtEntrees {
+  CoffreOuvert coffre;
+  Entrees entrees;
+};
+struct CoffreEtFichier {
+  CoffreOuvert coffre;
+  std::string fichier;
+};
+
+ResultatCoffre<CoffreCreeEnMemoire> creer(std::string_view mot_de_passe, const ParametresDerivation& couts,
+                                          SourceAleatoire& aleatoire);
+ResultatCoffre<CoffreEtEntrees> ouvrir(std::string_view fichier, std::string_view mot_de_passe);
+ResultatCoffre<CoffreEtEntrees> ouvrir_par_secours(std::string_view fichier, std::string_view code_saisi,
+                                                   std::string_view nouveau_mot_de_passe,
+                                                   SourceAleatoire& aleatoire);
+ResultatCoffre<CoffreEtFichier> changer_mot_de_passe(std::string_view fichier, std::string_view ancien,
+                                                     std::string_view nouveau, SourceAleatoire& aleatoire);
+
+// A one-entry vault ("contenu") whose recovery copy nobody can open.
+ResultatCoffre<std::string> proteger_texte(std::string_view texte, std::string_view mot_de_passe,
+                                           const ParametresDerivation& couts, SourceAleatoire& aleatoire);
+ResultatCoffre<std::string> lire_texte_protege(std::string_view fichier, std::string_view mot_de_passe);
+
+}  // namespace zelmo::coffre

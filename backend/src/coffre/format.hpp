@@ -1,0 +1,90 @@
+// The vault file format: a compact JSON document (header, derivation costs, the content key sealed
+// twice, the sealed entries), and its strict reading. The same format serves the transfer file and
+// the protected exchange file.
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "lib/resultat.hpp"
+
+namespace zelmo::coffre {
+
+inline constexpr std::string_view format_coffre = "zelmo-coffre";
+inline constexpr std::uint32_t version_coffre = 1;
+
+// Argon2id costs.
+struct ParametresDerivation {
+  std::uint32_t memoire_kio = 65536;  // KiB
+  std::uint32_t iterations = 3;
+  std::uint32_t parallelisme = 1;
+  bool operator==(const ParametresDerivation&) const = default;
+};
+inline constexpr ParametresDerivation couts_par_defaut{65536, 3, 1};
+
+// Upper bounds refused on reading, before anything is derived.
+inline constexpr std::uint32_t memoire_kio_max = 1048576;  // 1 GiB
+inline constexpr std::uint32_t iterations_max = 20;
+inline constexpr std::uint32_t parallelisme_max = 8;
+
+// One sealed copy of the content key; members as Base64 text, decoded only when used.
+struct CleScellee {
+  std::string sel;
+  std::string nonce;
+  std::string cle;
+  bool operator==(const CleScellee&) const = default;
+};
+
+struct Acces {
+  CleScellee mot_de_passe;
+  CleScellee secours;
+  bool operator==(const Acces&) const = default;
+};
+
+struct ContenuScelle {
+  std::string nonce;
+  std::string donnees;
+};
+
+struct Entete {
+  std::string format;
+  std::uint32_t version = 0;
+};
+
+struct Fichier {
+  Entete entete;
+  ParametresDerivation derivation;
+  Acces acces;
+  ContenuScelle contenu;
+};
+
+// The five kinds of vault failure.
+enum class TypeErreur { MotDePasseTropCourt, AccesRefuse, FichierIllisible, VersionInconnue, Interne };
+
+struct ErreurCoffre {
+  TypeErreur type;
+  std::uint32_t version = 0;  // the version found, for VersionInconnue
+  bool operator==(const ErreurCoffre&) const = default;
+};
+
+template <class T>
+using ResultatCoffre = Resultat<T, ErreurCoffre>;
+
+inline Echec<ErreurCoffre> echec(TypeErreur type) { return Echec{ErreurCoffre{type}}; }
+
+// Strict reading, in this order: the header alone (a file of another kind or version is told apart
+// from a damaged one), then the whole file (missing members, exact types, unsigned 32-bit range,
+// duplicated members anywhere, anything after the value), then the upper bounds of the costs.
+// Nothing is decoded or decrypted here.
+ResultatCoffre<Fichier> analyser(std::span<const unsigned char> octets);
+ResultatCoffre<Fichier> analyser(std::string_view texte);
+// The same checks, without keeping the result (before a transfer file is installed).
+ResultatCoffre<Rien> verifier_forme(std::string_view texte);
+
+// Writes the file compactly, members in their fixed order. Every value is Base64 or a number, so
+// no escaping is ever needed; `donnees` is appended without an intermediate copy.
+std::string ecrire_fichier(const ParametresDerivation& derivation, const Acces& acces, std::string_view nonce,
+                           std::span<const unsigned char> donnees_chiffrees);
+
+}  // namespace zelmo::coffre

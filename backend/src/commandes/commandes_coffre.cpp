@@ -1,0 +1,220 @@
+// The vault commands: create, open, recover, read, write, re-key, export and install the vault,
+// and seal or open protected exchange files. Every failure becomes one command error here.
+#include <system_error>
+
+#include "commandes/erreurs.hpp"
+#include "commandes/registre.hpp"
+#include "export/emplacement.hpp"
+#include "import/lecture.hpp"
+
+namespace zelmo::commandes::commande {
+
+namespace {
+
+namespace fs = std::filesystem;
+using E = ErreurCommande;
+
+Reponse refus(E erreur) { return Reponse::echec(std::string(code(erreur))); }
+template <class Erreur>
+Reponse refus(const Erreur& erreur) {
+  return refus(depuis(erreur));
+}
+
+// The secrets of a call are wiped whatever path the command takes.
+struct EffacementArguments {
+  Appel& appel;
+  ~EffacementArguments() { coffre::effacer(appel.arguments); }
+};
+
+const std::string& texte(const Appel& appel, const char* nom) {
+  return appel.arguments.at(nom).get_ref<const std::string&>();
+}
+
+std::string_view vue(const depot::Octets& octets) { return {reinterpret_cast<const char*>(octets.data()), octets.size()}; }
+std::span<const unsigned char> octets(std::string_view texte) {
+  return {reinterpret_cast<const unsigned char*>(texte.data()), texte.size()};
+}
+
+// The vault file's bytes, or the command error (missing: "coffre-absent").
+Resultat<depot::Octets, E> lire_fichier_coffre(const fs::path& dossier) {
+  auto lu = depot::lire(dossier);
+  if (!lu) return Echec{depuis(lu.erreur())};
+  if (!lu->has_value()) return Echec{E::CoffreAbsent};
+  return std::move(**lu);
+}
+
+// Whether "coffre.zelmo" is a regular file. A folder that cannot be examined is reported as such
+// rather than taken for an absent vault.
+Resultat<bool, E> coffre_present(const fs::path& dossier) {
+  std::error_code ec;
+  const auto etat = fs::status(dossier / depot::nom_coffre, ec);
+  if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory)
+    return Echec{E::DisqueInaccessible};
+  return fs::is_regular_file(etat);
+}
+
+}  // namespace
+
+Reponse etat_coffre(Services& s, Appel&) {
+  {
+    auto session = s.session.acceder();
+    if (session.ouvert()) return Reponse::ok("ouvert");
+  }
+  const auto dossier = s.dossier_donnees();
+  if (!dossier) return refus(E::DisqueInaccessible);
+  auto present = coffre_present(*dossier);
+  if (!present) return refus(present.erreur());
+  return Reponse::ok(*present ? "verrouille" : "absent");
+}
+
+Reponse creer_coffre(Services& s, Appel& appel) {
+  EffacementArguments effacement{appel};
+  const auto dossier = s.dossier_donnees();
+  if (!dossier) return refus(E::DisqueInaccessible);
+  auto session = s.session.acceder();
+  auto present = coffre_present(*dossier);
+  if (!present) return refus(present.erreur());
+  if (*present) return refus(E::CoffreDejaPresent);
+  auto cree = coffre::creer(texte(appel, "motDePasse"), s.couts, *s.aleatoire);
+  if (!cree) return refus(cree.erreur());
+  auto fichier = cree->coffre.sceller(coffre::Entrees::object(), *s.aleatoire);
+  if (!fichier) return refus(fichier.erreur());
+  if (auto r = depot::creer(*dossier, octets(*fichier), *s.systeme); !r) return refus(r.erreur());
+  session.remplacer(std::move(cree->coffre));
+  Reponse reponse = Reponse::ok({{"codeSecours", cree->code_secours}});
+  coffre::effacer(cree->code_secours);
+  return reponse;
+}
+
+Reponse ouvrir_coffre(Services& s, Appel& appel) {
+  EffacementArguments effacement{appel};
+  const auto dossier = s.dossier_donnees();
+  if (!dossier) return refus(E::DisqueInaccessible);
+  auto session = s.session.acceder();
+  auto fichier = lire_fichier_coffre(*dossier);
+  if (!fichier) return refus(fichier.erreur());
+  auto ouvert = coffre::ouvrir(vue(*fichier), texte(appel, "motDePasse"));
+  if (!ouvert) return refus(ouvert.erreur());
+  depot::sauvegarder_apres_ouverture(*dossier, s.horloge(), *s.erreurs, *s.systeme);
+  session.remplacer(std::move(ouvert->coffre));
+  return Reponse::ok(std::move(ouvert->entrees));
+}
+
+Reponse ouvrir_coffre_par_secours(Services& s, Appel& appel) {
+  EffacementArguments effacement{appel};
+  const auto dossier = s.dossier_donnees();
+  if (!dossier) return refus(E::DisqueInaccessible);
+  auto session = s.session.acceder();
+  auto fichier = lire_fichier_coffre(*dossier);
+  if (!fichier) return refus(fichier.erreur());
+  auto ouvert = coffre::ouvrir_par_secours(vue(*fichier), texte(appel, "codeSecours"),
+                                           texte(appel, "nouveauMotDePasse"), *s.aleatoire);
+  if (!ouvert) return refus(ouvert.erreur());
+  // Before the file is rewritten: the day's backup, when this opening makes it, holds the old file.
+  depot::sauvegarder_apres_ouverture(*dossier, s.horloge(), *s.erreurs, *s.systeme);
+  auto nouveau = ouvert->coffre.sceller(ouvert->entrees, *s.aleatoire);
+  if (!nouveau) return refus(nouveau.erreur());
+  if (auto r = depot::ecrire(*dossier, octets(*nouveau), *s.systeme); !r) return refus(r.erreur());
+  session.remplacer(std::move(ouvert->coffre));
+  return Reponse::ok(std::move(ouvert->entrees));
+}
+
+Reponse lire_coffre(Services& s, Appel&) {
+  const auto dossier = s.dossier_donnees();
+  if (!dossier) return refus(E::DisqueInaccessible);
+  auto session = s.session.acceder();
+  if (!session.ouvert()) return refus(E::CoffreVerrouille);
+  auto fichier = lire_fichier_coffre(*dossier);
+  if (!fichier) return refus(fichier.erreur());
+  auto lu = coffre::analyser(vue(*fichier));
+  if (!lu) return refus(lu.erreur());
+  // The key in memory, not re-derived; the file's access members are not consulted.
+  auto entrees = coffre::desceller_contenu(session.coffre()->cle(), lu->contenu);
+  if (!entrees) return refus(entrees.erreur());
+  return Reponse::ok(std::move(*entrees));
+}
+
+Reponse enregistrer_coffre(Services& s, Appel& appel) {
+  EffacementArguments effacement{appel};
+  const auto dossier = s.dossier_donnees();
+  if (!dossier) return refus(E::DisqueInaccessible);
+  auto session = s.session.acceder();
+  if (!session.ouvert()) return refus(E::CoffreVerrouille);
+  auto fichier = session.coffre()->sceller(appel.arguments.at("entrees"), *s.aleatoire);
+  if (!fichier) return refus(fichier.erreur());
+  if (auto r = depot::ecrire(*dossier, octets(*fichier), *s.systeme); !r) return refus(r.erreur());
+  return Reponse::ok(nullptr);
+}
+
+Reponse changer_mot_de_passe(Services& s, Appel& appel) {
+  EffacementArguments effacement{appel};
+  const auto dossier = s.dossier_donnees();
+  if (!dossier) return refus(E::DisqueInaccessible);
+  auto session = s.session.acceder();
+  if (!session.ouvert()) return refus(E::CoffreVerrouille);
+  auto fichier = lire_fichier_coffre(*dossier);
+  if (!fichier) return refus(fichier.erreur());
+  auto change = coffre::changer_mot_de_passe(vue(*fichier), texte(appel, "ancienMotDePasse"),
+                                             texte(appel, "nouveauMotDePasse"), *s.aleatoire);
+  if (!change) return refus(change.erreur());
+  if (auto r = depot::ecrire(*dossier, octets(change->fichier), *s.systeme); !r) return refus(r.erreur());
+  session.remplacer(std::move(change->coffre));
+  return Reponse::ok(nullptr);
+}
+
+Reponse exporter_coffre(Services& s, Appel&) {
+  const auto dossier = s.dossier_donnees();
+  if (!dossier) return refus(E::DisqueInaccessible);
+  // Held across the dialog: no write can slip between reading the file and exporting it.
+  auto session = s.session.acceder();
+  auto fichier = lire_fichier_coffre(*dossier);
+  if (!fichier) return refus(fichier.erreur());
+  const auto chemin = exportation::demander_emplacement(s.plateforme, nom_transfert);
+  if (!chemin) return Reponse::ok(false);
+  if (auto r = depot::ecrire_fichier(*chemin, *fichier, *s.systeme); !r) return refus(r.erreur());
+  return Reponse::ok(true);
+}
+
+Reponse installer_coffre(Services& s, Appel&) {
+  const auto dossier = s.dossier_donnees();
+  if (!dossier) return refus(E::DisqueInaccessible);
+  auto session = s.session.acceder();
+  auto present = coffre_present(*dossier);
+  if (!present) return refus(present.erreur());
+  if (*present) return refus(E::CoffreDejaPresent);
+  const auto chemin = s.plateforme.dialogue_ouverture(DemandeDialogue{{}, std::nullopt, filtre_transfert});
+  if (!chemin) return Reponse::ok(false);
+  auto texte_lu = importation::lire_texte_limite(*chemin, importation::limite_transfert);
+  if (!texte_lu) return refus(texte_lu.erreur());
+  if (auto forme = coffre::verifier_forme(*texte_lu); !forme) return refus(forme.erreur());
+  if (auto r = depot::creer(*dossier, octets(*texte_lu), *s.systeme); !r) return refus(r.erreur());
+  return Reponse::ok(true);
+}
+
+Reponse ouvrir_fichier_echange(Services& s, Appel&) {
+  const auto chemin = s.plateforme.dialogue_ouverture(DemandeDialogue{{}, std::nullopt, filtre_echange});
+  if (!chemin) return Reponse::ok(nullptr);
+  auto texte_lu = importation::lire_texte_limite(*chemin, importation::limite_echange);
+  if (!texte_lu) return refus(texte_lu.erreur());
+  return Reponse::ok(std::move(*texte_lu));
+}
+
+Reponse enregistrer_fichier_protege(Services& s, Appel& appel) {
+  EffacementArguments effacement{appel};
+  // Sealed first: a short password is refused before any dialog.
+  auto fichier = coffre::proteger_texte(texte(appel, "texte"), texte(appel, "motDePasse"), s.couts, *s.aleatoire);
+  if (!fichier) return refus(fichier.erreur());
+  const auto chemin = exportation::demander_emplacement(s.plateforme, texte(appel, "nomPropose"));
+  if (!chemin) return Reponse::ok(false);
+  if (auto r = depot::ecrire_fichier(*chemin, octets(*fichier), *s.systeme); !r) return refus(r.erreur());
+  return Reponse::ok(true);
+}
+
+Reponse dechiffrer_fichier_echange(Services&, Appel& appel) {
+  EffacementArguments effacement{appel};
+  auto lu = coffre::lire_texte_protege(texte(appel, "fichier"), texte(appel, "motDePasse"));
+  if (!lu) return refus(lu.erreur());
+  return Reponse::ok(std::move(*lu));
+}
+
+}  // namespace zelmo::commandes::commande

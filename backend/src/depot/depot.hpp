@@ -1,0 +1,90 @@
+// The data folder: where the vault file lives, how it is read, created and replaced atomically,
+// and the daily backups. Moves opaque bytes; knows nothing of the vault's format.
+// No lock of its own: every caller holds the open-vault lock, which the fixed temporary name relies on.
+#pragma once
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <iosfwd>
+#include <optional>
+#include <span>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "lib/resultat.hpp"
+
+namespace zelmo::depot {
+
+namespace fs = std::filesystem;
+using Octets = std::vector<unsigned char>;
+
+inline constexpr const char* identifiant_application = "fr.zelmo.app";
+inline constexpr const char* nom_coffre = "coffre.zelmo";
+inline constexpr const char* nom_provisoire = "coffre.zelmo.provisoire";
+inline constexpr const char* nom_sauvegardes = "sauvegardes";
+inline constexpr std::size_t sauvegardes_gardees = 10;
+
+struct ErreurFichier {
+  std::error_code code;
+  std::string texte;  // the platform's description, with the path concerned
+  bool deja_present() const { return code == std::errc::file_exists; }
+};
+
+template <class T>
+using ResultatFichier = Resultat<T, ErreurFichier>;
+
+// The system calls through which files are written; tests replace them to fail after N bytes.
+struct Systeme {
+  std::function<ssize_t(int, const void*, std::size_t)> ecrire;
+  std::function<int(int)> synchroniser;  // full sync of data and metadata to stable storage
+};
+const Systeme& systeme_reel();
+
+// The per-user application-data directory joined with the application identifier: on Linux
+// $XDG_DATA_HOME (when absolute) or ~/.local/share; on macOS ~/Library/Application Support.
+std::optional<fs::path> dossier_donnees();
+// The same from explicit values (nullptr for an unset variable).
+std::optional<fs::path> dossier_donnees(const char* xdg_data_home, const char* home);
+
+// The vault file's bytes, nothing when it (or the folder) does not exist, or the error.
+ResultatFichier<std::optional<Octets>> lire(const fs::path& dossier);
+
+// Replaces the vault file atomically: temporary file (0600), full write, full sync, rename,
+// then a sync of the folder so that the rename itself is durable. On failure the old vault file
+// is untouched and the temporary file is removed.
+ResultatFichier<Rien> ecrire(const fs::path& dossier, std::span<const unsigned char> octets,
+                             const Systeme& systeme = systeme_reel());
+
+// As ecrire, but never replaces an existing vault file ("un coffre existe déjà").
+ResultatFichier<Rien> creer(const fs::path& dossier, std::span<const unsigned char> octets,
+                            const Systeme& systeme = systeme_reel());
+
+// "coffre-2026-03-05.zelmo": fixed-width fields, so names sort as dates.
+std::string nom_sauvegarde(std::chrono::year_month_day date);
+bool est_nom_sauvegarde(std::string_view nom);
+
+// Makes the backup of that date unless one exists, then keeps only the `garder` most recent.
+// Answers whether a backup was written.
+ResultatFichier<bool> sauvegarder_du_jour(const fs::path& dossier, std::chrono::year_month_day date,
+                                          std::size_t garder, const Systeme& systeme = systeme_reel());
+
+// The daily backup as the opening commands take it: the UTC date, ten kept. Never fails; a
+// failure is written to `erreurs` as one line.
+void sauvegarder_apres_ouverture(const fs::path& dossier,
+                                 std::chrono::system_clock::time_point maintenant,
+                                 std::ostream& erreurs, const Systeme& systeme = systeme_reel());
+void sauvegarder_apres_ouverture(const fs::path& dossier);
+
+// Writes a whole buffer: partial writes continued, interrupted writes retried, zero written is an error.
+ResultatFichier<Rien> ecrire_tout(int fd, std::span<const unsigned char> octets, const Systeme& systeme,
+                                  const fs::path& chemin);
+
+// Writes a user-chosen file in place (created with default permissions, or truncated), synced.
+ResultatFichier<Rien> ecrire_fichier(const fs::path& chemin, std::span<const unsigned char> octets,
+                                     const Systeme& systeme = systeme_reel());
+
+}  // namespace zelmo::depot

@@ -1,0 +1,16 @@
+// The save dialog as every saving command shows it.
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "lib/plateforme.hpp"
+
+namespace zelmo::exportation {
+
+// Suggests the cleaned name, starts in the Documents folder when the platform can name it, no
+// filter. The chosen local path, or nothing when the dialog was dismissed or its answer is not a
+// usable file path.
+std::optional<std::filesystem::path> demander_emplacement(Plateforme& plateforme, std::string_view nom_propose);
+
+}  // namespace zelmo::exportation
