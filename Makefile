@@ -27,7 +27,7 @@ $(ICONES)/zelmo-128.png: ressources/icones/zelmo.svg scripts/icones.mjs | depend
 icones: $(ICONES)/zelmo-128.png
 
 $(BUILD)/Makefile: | dependances
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DZELMO_INTERFACE=$(INTERFACE)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DZELMO_INTERFACE=$(INTERFACE) -DZELMO_ICONES=$(ICONES)
 
 build: dependances interface icones $(BUILD)/Makefile
 	cmake --build $(BUILD) -j$(JOBS)
@@ -39,7 +39,7 @@ test: build
 	@scripts/tests.sh $(BUILD) $(BUILD_FUZZ)
 
 bench: dependances interface icones
-	cmake -S . -B $(BUILD_BENCH) -DCMAKE_BUILD_TYPE=Release -DZELMO_BENCH=ON -DZELMO_TESTS=OFF -DZELMO_INTERFACE=$(INTERFACE)
+	cmake -S . -B $(BUILD_BENCH) -DCMAKE_BUILD_TYPE=Release -DZELMO_BENCH=ON -DZELMO_TESTS=OFF -DZELMO_INTERFACE=$(INTERFACE) -DZELMO_ICONES=$(ICONES)
 	cmake --build $(BUILD_BENCH) -j$(JOBS)
 	@scripts/bench.sh $(BUILD_BENCH)
 

@@ -182,6 +182,15 @@ void Shell::construire_fenetre() {
                    }),
                    this);
 
+  // Start-up benchmark: report when index.html has finished loading, then quit.
+  if (g_getenv("ZELMO_BANC_DEMARRAGE"))
+    g_signal_connect(vue_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent e, gpointer app) {
+                       if (e != WEBKIT_LOAD_FINISHED) return;
+                       g_printerr("charge %" G_GINT64_FORMAT "\n", g_get_monotonic_time() * 1000);
+                       g_application_quit(G_APPLICATION(app));
+                     }),
+                     application_);
+
   fenetre_ = GTK_WINDOW(gtk_application_window_new(application_));
   gtk_window_set_title(fenetre_, configuration::produit.data());
   gtk_window_set_default_size(fenetre_, configuration::largeur_fenetre, configuration::hauteur_fenetre);
