@@ -1,0 +1,53 @@
+// Semesters, years of training, school years and dates as the workspace stores them:
+// semester codes "S1"…"S6", ISO dates "yyyy-mm-dd" compared as text, school years "2025-2026".
+
+export const SEMS = ['S1', 'S2', 'S3', 'S4', 'S5', 'S6'] as const;
+
+/** Year of training of a semester: S1–S2 → 1, S3–S4 → 2, S5–S6 → 3; an unknown code counts as year 1. */
+export function anneeOf(sem: string): number {
+  const i = (SEMS as readonly string[]).indexOf(sem);
+  return i < 0 ? 1 : Math.floor(i / 2) + 1;
+}
+
+export function semsOfAnnee(annee: number): string[] {
+  return SEMS.slice(2 * (annee - 1), 2 * (annee - 1) + 2);
+}
+
+/** Distinct semesters in S1…S6 order; unknown codes are kept after them, in first-seen order. */
+export function trierSems(sems: Iterable<unknown>): string[] {
+  const vus = new Set<string>();
+  for (const s of sems) if (typeof s === 'string') vus.add(s);
+  const rang = (s: string) => {
+    const i = (SEMS as readonly string[]).indexOf(s);
+    return i < 0 ? SEMS.length : i;
+  };
+  return [...vus].sort((a, b) => rang(a) - rang(b));
+}
+
+/** Today as the UTC calendar date. */
+export function isoToday(maintenant: Date = new Date()): string {
+  return maintenant.toISOString().slice(0, 10);
+}
+
+/** School year of an ISO date (September starts it); an unreadable date counts as today. */
+export function anneeScolaire(iso: string = isoToday()): string {
+  let m = /^(\d{4})-(\d{2})/.exec(iso);
+  if (!m || Number(m[2]) < 1 || Number(m[2]) > 12) m = /^(\d{4})-(\d{2})/.exec(isoToday());
+  const annee = Number(m![1]);
+  const debut = Number(m![2]) >= 9 ? annee : annee - 1;
+  return `${debut}-${debut + 1}`;
+}
+
+/** Start year of a school year: its first four-digit number, or null. */
+export function asStart(as: unknown): number | null {
+  const m = /\d{4}/.exec(typeof as === 'string' ? as : '');
+  return m ? Number(m[0]) : null;
+}
+
+const FORMAT_LONG = new Intl.DateTimeFormat('fr-FR', { day: 'numeric', month: 'long', year: 'numeric' });
+
+/** An ISO date written long in French ("14 décembre 2026"), read at noon local time so the day never shifts. */
+export function dateLongue(iso: string): string {
+  const d = new Date(`${iso}T12:00:00`);
+  return Number.isNaN(d.getTime()) ? iso : FORMAT_LONG.format(d);
+}

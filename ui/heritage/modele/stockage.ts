@@ -1,0 +1,62 @@
+// The workspace's access to the entry store handed over by the shell (`zelmoPont.stockage`):
+// its keys, and `LS.get` / `LS.set`, which never let a damaged value or a failing store surface.
+
+export interface Stockage {
+  getItem(cle: string): string | null;
+  setItem(cle: string, valeur: string): void;
+  removeItem(cle: string): void;
+}
+
+/** Every key of the workspace begins with this prefix; the other layers select its entries by it. */
+export const PREFIXE = 'dnmade.';
+
+export const CLES = {
+  data: 'dnmade.data',
+  fiches: 'dnmade.fiches',
+  draft: 'dnmade.draft',
+  promos: 'dnmade.promos',
+  modules: 'dnmade.modules',
+  echelles: 'dnmade.echelles',
+  prefs: 'dnmade.prefs',
+  /** Older installations only, read when "dnmade.data" is absent. */
+  ref: 'dnmade.ref',
+  supports: 'dnmade.supports',
+  /** Obsolete, removed at every start. */
+  hist: 'dnmade.hist',
+} as const;
+
+export interface LS {
+  /** The parsed value; absent, empty or unreadable values yield `defaut`. */
+  get(cle: string, defaut: unknown): unknown;
+  /** Writes the compact JSON text; a store that throws loses the write silently. */
+  set(cle: string, valeur: unknown): void;
+  retirer(cle: string): void;
+}
+
+export function creerLS(stockage: Stockage): LS {
+  return {
+    get(cle, defaut) {
+      try {
+        const t = stockage.getItem(cle);
+        if (t == null || t === '') return defaut;
+        return JSON.parse(t);
+      } catch {
+        return defaut;
+      }
+    },
+    set(cle, valeur) {
+      try {
+        stockage.setItem(cle, JSON.stringify(valeur));
+      } catch {
+        // The in-memory state stays as edited; the next write of this key carries it.
+      }
+    },
+    retirer(cle) {
+      try {
+        stockage.removeItem(cle);
+      } catch {
+        // Same rule as a failed write.
+      }
+    },
+  };
+}
