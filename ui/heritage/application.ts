@@ -1,9 +1,17 @@
 // Entry module of the workspace layer, loaded as one ordinary script once the bridge is installed.
-// It reads everything it needs from the bridge's storage synchronously, at load.
+// It reads everything it needs from the bridge's storage synchronously, at load, offers the
+// framework projection to the newer layer, and stores the workspace record once, so that the store
+// holds "dnmade.data" (with its default diploma) from the first start on.
 import './application.css';
+import { chargerEspace, persistData } from './modele/espace';
+import { projeterReferentiel } from './modele/versions';
 
 const pont = window.zelmoPont;
 if (!pont) throw new Error("le pont de l'interface est absent");
+
+const espace = chargerEspace(pont.stockage);
+pont.projeterReferentiel = (diplomeId, versionId) => projeterReferentiel(espace, diplomeId, versionId);
+persistData(espace);
 document.documentElement.dataset.espaceTravail = 'pret';
 
 declare global {
