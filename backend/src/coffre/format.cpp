@@ -99,14 +99,14 @@ class LecteurStrict final : public nlohmann::json_sax<Json> {
 
   bool start_array(std::size_t) override {
     if (pile_.size() >= profondeur_max) return false;
-    if (pile_.empty()) return true;  // not an object: refused after parsing
-    if (!pile_.back().tableau && membre_connu()) faute();
+    // At the top, not an object: refused after parsing, and nothing inside counts as the root.
+    if (!pile_.empty() && !pile_.back().tableau && membre_connu()) faute();
     pile_.push_back({Objet::Inconnu, true, {}});
     return true;
   }
 
   bool end_array() override {
-    if (!pile_.empty()) pile_.pop_back();
+    pile_.pop_back();
     return true;
   }
 
