@@ -64,8 +64,8 @@ int lancer(const OptionsLancement& options, int argc, char** argv) {
   }
 
   // 3. Shared states.
-  commandes::DernierExport dernier_export;
   commandes::Session session;
+  commandes::DernierExport dernier_export;
   commandes::Services services_commandes{services, dernier_export, session};
 
   // 5. The command dispatcher, with the permitted platform operations.
