@@ -5,8 +5,8 @@ import { isoToday, dateLongue } from './calendrier';
 import { diplomeDe } from './etablissement';
 import { promotionsMigrees } from './promotions';
 import type { Donnees, Espace, Fiche, Instantane, Promotion, Referentiel, Version } from './types';
-import { estObjet, texte, textes } from './valeurs';
-import { construireVue, KINDS, lireRef, projectRef, projeter } from './vue';
+import { copie, estObjet, texte, textes } from './valeurs';
+import { absorb, construireVue, KINDS, lireRef, projectRef, projeter } from './vue';
 
 /** The mention's versions, newest first (the stored list itself, or an empty one). */
 export function versionsOf(d: Donnees, diplomeId: string): Version[] {
@@ -126,9 +126,12 @@ export function computeREF(E: Espace): Referentiel {
  * changes, the active mention least of all.
  */
 export function projeterReferentiel(E: Espace, diplomeId: unknown, versionId: unknown): Referentiel | null {
-  const d = E.DATA;
   const id = texte(diplomeId);
-  if (!diplomeDe(d, id)) return null;
+  if (!diplomeDe(E.DATA, id)) return null;
+  // Edits of the view not yet written back belong to the working framework (a renamed element is
+  // renamed in every mention): they are written back into a copy, never into the record.
+  const d = copie(E.DATA);
+  absorb(d);
   const v = texte(versionId) ? versionsOf(d, id).find((x) => x?.id === texte(versionId)) : undefined;
   if (v) {
     try {
@@ -137,8 +140,7 @@ export function projeterReferentiel(E: Espace, diplomeId: unknown, versionId: un
       // A damaged snapshot: the working framework applies.
     }
   }
-  const vueAJour = d._viewOf === id && KINDS.every((k) => Array.isArray(d[k]));
-  return projeter(d, vueAJour ? (d as Required<Donnees>) : construireVue(d.dico, lireRef(d, id), id), id);
+  return projeter(d, construireVue(d.dico, lireRef(d, id), id), id);
 }
 
 /** The date of a new version: the chosen ISO date, else today. */
