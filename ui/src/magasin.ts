@@ -30,6 +30,12 @@ export class MagasinEntrees {
 
   /** A fresh plain map of all entries, in store order. */
   entrees(): Entrees {
-    return Object.fromEntries(this.#entrees);
+    // A plain loop: measurably cheaper than Object.fromEntries on every keystroke.
+    const copie: Entrees = {};
+    for (const [cle, valeur] of this.#entrees) {
+      if (cle === '__proto__') Object.defineProperty(copie, cle, { value: valeur, enumerable: true, writable: true, configurable: true });
+      else copie[cle] = valeur;
+    }
+    return copie;
   }
 }

@@ -55,3 +55,14 @@ test('nothing survives a reload outside the shell', async () => {
   assert.deepEqual(erreurs, []);
   await page.close();
 });
+
+test('a fresh start writes one workspace record with the single diploma "Diplôme"', async () => {
+  const { page, erreurs } = await ouvrir(navigateur, serveur.adresse);
+  await page.waitForFunction(() => document.documentElement.dataset.espaceTravail === 'pret');
+  const data = await page.evaluate(() => JSON.parse(window.zelmoPont.stockage.getItem('dnmade.data')));
+  assert.deepEqual(data.diplomes.map((d) => [d.id, d.nom]), [['d0', 'Diplôme']]);
+  assert.equal(data.activeDiplome, 'd0');
+  for (const vue of ['ues', 'ecs', 'blocs', 'competences', '_viewOf']) assert.equal(vue in data, false, vue);
+  assert.deepEqual(erreurs, []);
+  await page.close();
+});
