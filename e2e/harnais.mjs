@@ -10,13 +10,15 @@ import { join, resolve } from 'node:path';
 import { setTimeout as attendre } from 'node:timers/promises';
 
 const require = createRequire(new URL('../ui/package.json', import.meta.url));
-const { Builder, Capabilities } = require('selenium-webdriver');
+const { Builder, Capabilities, By, Key } = require('selenium-webdriver');
+export { By, Key };
 
 export const RACINE = resolve(new URL('..', import.meta.url).pathname);
 export const BUILD = resolve(process.env.ZELMO_BUILD ?? join(RACINE, 'build'));
 export const PROGRAMME = join(BUILD, 'zelmo');
 export const XFERMER = join(BUILD, 'xfermer');
 export const TITRE = 'ZELMO 0.3.0';
+export const MOT_DE_PASSE = 'cheval-agrafe-7';
 
 function portLibre() {
   return new Promise((ok, ko) => {
@@ -55,14 +57,15 @@ export class Application {
   dossier;
   env;
 
-  static async lancer({ dialogues } = {}) {
+  /** `dossier`: reuse the home and data folders of an earlier launch (a relaunch). */
+  static async lancer({ dialogues, dossier } = {}) {
     const app = new Application();
-    await app.#demarrer(dialogues);
+    await app.#demarrer(dialogues, dossier);
     return app;
   }
 
-  async #demarrer(dialogues) {
-    this.dossier = mkdtempSync(join(tmpdir(), 'zelmo-e2e-'));
+  async #demarrer(dialogues, dossier) {
+    this.dossier = dossier ?? mkdtempSync(join(tmpdir(), 'zelmo-e2e-'));
     const donnees = join(this.dossier, 'donnees');
     const config = join(this.dossier, 'config');
     mkdirSync(join(donnees, 'applications'), { recursive: true });
@@ -176,6 +179,58 @@ export class Application {
     }
   }
 
+  /** Types into the element found by a CSS selector (waiting for it), like a user would. */
+  async saisir(selecteur, texte) {
+    const el = await this.attendreElement(selecteur);
+    await el.clear();
+    await el.sendKeys(texte);
+    return el;
+  }
+
+  async cliquer(selecteur) {
+    const el = await this.attendreElement(selecteur);
+    await el.click();
+    return el;
+  }
+
+  async attendreElement(selecteur, delai = 15000) {
+    return this.attendreQue(async () => {
+      const [el] = await this.pilote.findElements(By.css(selecteur));
+      return el && (await el.isDisplayed()) ? el : null;
+    }, `élément ${selecteur}`, delai);
+  }
+
+  texte(selecteur) {
+    return this.executer(`return document.querySelector(arguments[0])?.textContent ?? null`, selecteur);
+  }
+
+  /** First run: creates the protected space, ticks the code box, gives a name; returns the recovery code. */
+  async premierLancement(motDePasse = MOT_DE_PASSE, nom = 'Ana Lopez') {
+    await this.saisir('.ecran-coffre input[name=motDePasse]', motDePasse);
+    await this.saisir('.ecran-coffre input[name=confirmation]', motDePasse);
+    await this.cliquer('.ecran-coffre button[type=submit]');
+    const code = await this.attendreQue(() => this.texte('.ecran-coffre .coffre-code'), 'code de secours');
+    await this.cliquer('.ecran-coffre input[name=note]');
+    await this.cliquer('.ecran-coffre button[type=submit]');
+    await this.saisir('.ecran-coffre input[name=nom]', nom);
+    await this.cliquer('.ecran-coffre button[type=submit]');
+    await this.espacePret();
+    return code;
+  }
+
+  /** Unlocks an existing vault with its password. */
+  async deverrouiller(motDePasse = MOT_DE_PASSE) {
+    await this.saisir('.ecran-coffre input[name=motDePasse]', motDePasse);
+    await this.cliquer('.ecran-coffre button[type=submit]');
+  }
+
+  espacePret() {
+    return this.attendreQue(
+      () => this.executer(`return document.documentElement.dataset.espaceTravail === 'pret' && !document.querySelector('.ecran-coffre')`),
+      'espace de travail prêt',
+    );
+  }
+
   xdotool(...args) {
     return execFileSync('xdotool', args, { env: this.env, encoding: 'utf8' }).trim();
   }
@@ -203,7 +258,20 @@ export class Application {
     return existsSync(this.journalNavigateur) ? readFileSync(this.journalNavigateur, 'utf8') : '';
   }
 
-  async arreter() {
+  /** The data folder of the program (inside the temporary XDG_DATA_HOME). */
+  get dossierDonnees() {
+    return join(this.dossier, 'donnees', 'fr.zelmo.app');
+  }
+
+  /** The real close round trip (the page flushes first); resolves once the process has ended. */
+  async fermer() {
+    const pid = this.pidProgramme();
+    this.demanderFermeture();
+    if (pid) await this.attendreQue(() => !processusVivant(pid), 'fin du processus', 20000);
+    await this.arreter({ garder: true });
+  }
+
+  async arreter({ garder = false } = {}) {
     try {
       await Promise.race([this.pilote?.quit(), attendre(5000)]);
     } catch {
@@ -211,7 +279,7 @@ export class Application {
     }
     this.driver?.kill('SIGKILL');
     this.x?.processus.kill('SIGKILL');
-    rmSync(this.dossier, { recursive: true, force: true });
+    if (!garder) rmSync(this.dossier, { recursive: true, force: true });
   }
 }
 

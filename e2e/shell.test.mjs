@@ -13,6 +13,7 @@ const PNG_1PX =
 let app;
 before(async () => {
   app = await Application.lancer();
+  await app.premierLancement();
 });
 after(async () => {
   await app?.arreter();

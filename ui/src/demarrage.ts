@@ -1,11 +1,20 @@
-// The page's entry point: brings up the storage, the bridge and the workspace layer.
+// The page's entry point: obtains the vault's entries and the user's identity, builds the store
+// and the saver, then hands the bridge to the workspace layer and wires the additions.
 import { dansLeShell } from './canal';
 import { installerFermeture } from './fermeture';
-import { MagasinEntrees } from './magasin';
+import { MagasinEntrees, type Entrees } from './magasin';
 import { installerPont } from './pont';
 import { PRODUIT } from './configuration';
+import { enregistrerCoffre, etatCoffre, lireCoffre } from './client-coffre';
+import { afficherEcransCoffre, demanderIdentite } from './ecrans-coffre';
+import { EnregistreurDiffere, minuterie, DELAI_ENREGISTREMENT } from './enregistreur';
+import { afficherBandeauEnregistrement } from './bandeau';
+import { CLE_IDENTITE, lireIdentite, texteIdentite } from './identite';
+import { CLE_FICHES, creerAcces, creerGestionnaireChangement } from './acces';
+import { afficherBoutonCompte, ajouterPied } from './compte';
+import { annoncerDocument } from './annonce';
 
-/** Work that must finish before the window may close (pending writes). */
+/** Work that must finish before the window may close, besides the saver (tests only). */
 const travauxEnCours = new Set<Promise<unknown>>();
 
 export function retarderFermeture(travail: Promise<unknown>): void {
@@ -13,8 +22,14 @@ export function retarderFermeture(travail: Promise<unknown>): void {
   void travail.catch(() => {}).finally(() => travauxEnCours.delete(travail));
 }
 
-async function toutTerminer(): Promise<void> {
+async function travauxTermines(): Promise<void> {
   while (travauxEnCours.size) await Promise.allSettled([...travauxEnCours]);
+}
+
+export async function obtenirEntrees(): Promise<Entrees> {
+  const etat = await etatCoffre();
+  if (etat === 'ouvert') return lireCoffre();
+  return afficherEcransCoffre(etat === 'verrouille');
 }
 
 export async function demarrer(): Promise<void> {
@@ -25,15 +40,46 @@ export async function demarrer(): Promise<void> {
     await installerPont(new MagasinEntrees({}));
     return;
   }
-  // Inside the shell: the in-memory store until the protected vault takes over.
-  await installerFermeture(toutTerminer);
   if (navigator.webdriver) {
     // Automation only (the program started with --automation): lets end-to-end tests hold the close sequence.
     (window as unknown as { zelmoTest: unknown }).zelmoTest = { retarderFermeture };
   }
-  const magasin = new MagasinEntrees({});
+
+  const entrees = await obtenirEntrees();
+
+  const enregistreur = new EnregistreurDiffere(
+    (instantane) => enregistrerCoffre(instantane),
+    DELAI_ENREGISTREMENT,
+    minuterie,
+    afficherBandeauEnregistrement,
+  );
+  await installerFermeture(async () => {
+    await travauxTermines();
+    await enregistreur.vider();
+  });
+
+  let identite = lireIdentite(entrees[CLE_IDENTITE]);
+  const identiteNouvelle = identite === null;
+  if (identite === null) identite = await demanderIdentite(() => crypto.randomUUID());
+
+  let acces: ReturnType<typeof creerAcces> | null = null;
+  const magasin: MagasinEntrees = new MagasinEntrees(
+    entrees,
+    creerGestionnaireChangement({
+      fichesInitiales: entrees[CLE_FICHES] ?? null,
+      enregistreur,
+      nomCourant: () => acces?.identite.nom ?? identite.nom,
+      magasin: () => magasin,
+    }),
+  );
+  if (identiteNouvelle) magasin.setItem(CLE_IDENTITE, texteIdentite(identite));
+  acces = creerAcces({ magasin, enregistreur, identite });
+
   racine.classList.remove('coffre-ferme');
-  await installerPont(magasin);
+  await installerPont(magasin, annoncerDocument);
+
+  afficherBoutonCompte(acces);
+  ajouterPied();
 }
 
 export function signalerEchecDemarrage(erreur: unknown): void {

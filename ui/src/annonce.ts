@@ -1,0 +1,49 @@
+// The announcement shown after a document was saved, with a button that opens it.
+import { html, render } from 'lit-html';
+import { invoquer } from './canal';
+
+export const DUREE_ANNONCE = 20_000;
+export const AVERTISSEMENT_ELEVES =
+  "Ce document contient des noms et des résultats d'élèves et n'est pas protégé par mot de passe : rangez-le, partagez-le et supprimez-le avec le même soin qu'un relevé de notes.";
+
+/** Opens the last saved document with its associated application; failures are French sentences. */
+export function ouvrirDernierExport(): Promise<null> {
+  return invoquer<null>('ouvrir_dernier_export');
+}
+
+export function annoncerDocument(nomFichier: string, eleves: boolean): void {
+  document.querySelector('.annonce-export')?.remove();
+  const annonce = document.createElement('div');
+  annonce.className = 'annonce-export';
+  annonce.setAttribute('role', 'status');
+  render(
+    html`<p data-role="message">Document enregistré : ${nomFichier}</p>
+      <p class="annonce-export-avertissement" ?hidden=${!eleves}>${AVERTISSEMENT_ELEVES}</p>
+      <div class="annonce-actions">
+        <button type="button" class="btn ghost" data-role="fermer">Fermer</button>
+        <button type="button" class="btn primary" data-role="ouvrir">Ouvrir le document</button>
+      </div>`,
+    annonce,
+  );
+  document.body.append(annonce);
+
+  let minuterie: ReturnType<typeof setTimeout> | undefined;
+  if (!eleves) minuterie = setTimeout(() => annonce.remove(), DUREE_ANNONCE);
+  const fermer = () => {
+    clearTimeout(minuterie);
+    annonce.remove();
+  };
+  annonce.querySelector('[data-role=fermer]')!.addEventListener('click', fermer);
+  const ouvrir = annonce.querySelector<HTMLButtonElement>('[data-role=ouvrir]')!;
+  ouvrir.addEventListener('click', async () => {
+    clearTimeout(minuterie);
+    try {
+      await ouvrirDernierExport();
+      annonce.remove();
+    } catch {
+      annonce.querySelector('[data-role=message]')!.textContent =
+        `Le document est bien enregistré (${nomFichier}), mais aucun logiciel n'a pu l'ouvrir. Ouvrez-le depuis son dossier.`;
+      ouvrir.remove();
+    }
+  });
+}

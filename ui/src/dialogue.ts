@@ -1,0 +1,67 @@
+// The shared modal dialog: a backdrop holding a box with its title; Escape closes it, focus moves
+// into it and returns where it was on closing.
+import { html, render, type TemplateResult } from 'lit-html';
+
+export interface Dialogue {
+  boite: HTMLDivElement;
+  fermer(): void;
+  readonly ferme: boolean;
+}
+
+const SELECTEUR_FOCALISABLE =
+  'button:not([disabled]), input:not([disabled]), select:not([disabled]), textarea:not([disabled]), [href], [tabindex]:not([tabindex="-1"])';
+
+export function ouvrirDialogue(titre: string, contenu: TemplateResult, surFermeture?: () => void): Dialogue {
+  const precedent = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+  const fond = document.createElement('div');
+  fond.className = 'echange-fond';
+  const boite = document.createElement('div');
+  boite.className = 'echange-boite';
+  boite.setAttribute('role', 'dialog');
+  boite.setAttribute('aria-modal', 'true');
+  const idTitre = `dialogue-${Math.random().toString(36).slice(2)}`;
+  boite.setAttribute('aria-labelledby', idTitre);
+  fond.append(boite);
+  render(html`<h2 id=${idTitre}>${titre}</h2>${contenu}`, boite);
+
+  let ferme = false;
+  const touche = (e: KeyboardEvent) => {
+    if (e.key === 'Escape') {
+      e.preventDefault();
+      dialogue.fermer();
+    } else if (e.key === 'Tab') {
+      // Keep the focus inside the box while it is open.
+      const elements = [...boite.querySelectorAll<HTMLElement>(SELECTEUR_FOCALISABLE)];
+      if (!elements.length) return;
+      const premier = elements[0]!;
+      const dernier = elements[elements.length - 1]!;
+      if (e.shiftKey && document.activeElement === premier) {
+        e.preventDefault();
+        dernier.focus();
+      } else if (!e.shiftKey && document.activeElement === dernier) {
+        e.preventDefault();
+        premier.focus();
+      }
+    }
+  };
+  const dialogue: Dialogue = {
+    boite,
+    get ferme() {
+      return ferme;
+    },
+    fermer() {
+      if (ferme) return;
+      ferme = true;
+      document.removeEventListener('keydown', touche, true);
+      fond.remove();
+      if (precedent?.isConnected) precedent.focus();
+      surFermeture?.();
+    },
+  };
+  document.addEventListener('keydown', touche, true);
+  document.body.append(fond);
+  const cible = boite.querySelector<HTMLElement>('input:not([disabled]), ' + SELECTEUR_FOCALISABLE);
+  if (!cible) boite.tabIndex = -1;
+  (cible ?? boite).focus();
+  return dialogue;
+}

@@ -1,0 +1,244 @@
+// The full-page screens that obtain the vault's entries (create, show the recovery code, unlock,
+// recover) and the user's identity, and the transfer dialog.
+import { html, render, type TemplateResult } from 'lit-html';
+import {
+  creerCoffre,
+  exporterCoffre,
+  installerCoffre,
+  messageErreur,
+  ouvrirCoffre,
+  ouvrirCoffreParSecours,
+} from './client-coffre';
+import { creerIdentite, longueurCaracteres, LONGUEUR_MAX_NOM, type Identite } from './identite';
+import { ouvrirDialogue } from './dialogue';
+import type { Entrees } from './magasin';
+
+export type ProblemeMotDePasse = 'trop-court' | 'confirmation-differente' | null;
+
+export const MESSAGE_TROP_COURT = 'Le mot de passe doit compter au moins 8 caractères.';
+export const MESSAGE_CONFIRMATION = 'Les deux saisies du mot de passe ne sont pas identiques.';
+export const MESSAGE_NOM_VIDE = 'Indiquez votre nom pour continuer.';
+
+export function verifierMotDePasse(motDePasse: string, confirmation: string): ProblemeMotDePasse {
+  if (longueurCaracteres(motDePasse) < 8) return 'trop-court';
+  if (motDePasse !== confirmation) return 'confirmation-differente';
+  return null;
+}
+
+function messageProbleme(p: Exclude<ProblemeMotDePasse, null>): string {
+  return p === 'trop-court' ? MESSAGE_TROP_COURT : MESSAGE_CONFIRMATION;
+}
+
+class ErreurLocale extends Error {}
+
+const ligneErreur = html`<p class="coffre-erreur" role="alert" hidden></p>`;
+
+function montrerErreur(formulaire: HTMLFormElement, message: string): void {
+  const ligne = formulaire.querySelector<HTMLElement>('.coffre-erreur');
+  if (!ligne) return;
+  ligne.textContent = message;
+  ligne.hidden = false;
+}
+
+function champ(formulaire: HTMLFormElement, nom: string): string {
+  return (formulaire.elements.namedItem(nom) as HTMLInputElement | null)?.value ?? '';
+}
+
+/** Shows one screen: a new form with the markup, alone in the container, focus on its first input. */
+function montrer(conteneur: HTMLElement, contenu: TemplateResult): HTMLFormElement {
+  const formulaire = document.createElement('form');
+  render(contenu, formulaire);
+  conteneur.replaceChildren(formulaire);
+  formulaire.querySelector<HTMLInputElement>('input')?.focus();
+  return formulaire;
+}
+
+/** Submission with one command at a time: the disabled button ignores a second Enter. */
+function surSoumission(formulaire: HTMLFormElement, action: () => Promise<void>): void {
+  formulaire.addEventListener('submit', async (e) => {
+    e.preventDefault();
+    const bouton = formulaire.querySelector<HTMLButtonElement>('button[type=submit]');
+    if (!bouton || bouton.disabled) return;
+    bouton.disabled = true;
+    try {
+      await action();
+    } catch (erreur) {
+      montrerErreur(formulaire, erreur instanceof ErreurLocale ? erreur.message : messageErreur(erreur));
+    } finally {
+      bouton.disabled = false;
+    }
+  });
+}
+
+function creerConteneur(): HTMLDivElement {
+  const conteneur = document.createElement('div');
+  conteneur.className = 'ecran-coffre';
+  document.body.prepend(conteneur);
+  return conteneur;
+}
+
+export function afficherEcransCoffre(verrouille: boolean): Promise<Entrees> {
+  const conteneur = creerConteneur();
+  return new Promise<Entrees>((resoudre) => {
+    const finir = (entrees: Entrees) => {
+      conteneur.remove();
+      resoudre(entrees);
+    };
+
+    const creation = () => {
+      const f = montrer(
+        conteneur,
+        html`<h1>Protégez vos données</h1>
+          <p>ZELMO chiffre tout ce que vous saisissez — évaluations, élèves, résultats — avant de l'écrire sur cet ordinateur.<br />Choisissez un mot de passe : il vous sera demandé à chaque ouverture.</p>
+          <label>Mot de passe (8 caractères au moins)
+            <input type="password" name="motDePasse" autocomplete="new-password" required /></label>
+          <label>Mot de passe, une seconde fois
+            <input type="password" name="confirmation" autocomplete="new-password" required /></label>
+          <p class="coffre-avertissement">Sans ce mot de passe ni le code de secours affiché à l'étape suivante, vos données<br />sont définitivement illisibles : personne ne peut les récupérer.</p>
+          ${ligneErreur}
+          <div class="coffre-actions">
+            <button type="button" class="lnk" data-role="transfert">J'ai déjà mes données sur un autre ordinateur</button>
+            <button type="submit" class="btn primary">Créer mon espace protégé</button>
+          </div>`,
+      );
+      surSoumission(f, async () => {
+        const motDePasse = champ(f, 'motDePasse');
+        const probleme = verifierMotDePasse(motDePasse, champ(f, 'confirmation'));
+        if (probleme) throw new ErreurLocale(messageProbleme(probleme));
+        code(await creerCoffre(motDePasse));
+      });
+      f.querySelector('[data-role=transfert]')!.addEventListener('click', async () => {
+        try {
+          if (await installerCoffre()) deverrouillage();
+        } catch (erreur) {
+          montrerErreur(f, messageErreur(erreur));
+        }
+      });
+    };
+
+    const code = (codeSecours: string) => {
+      const f = montrer(
+        conteneur,
+        html`<h1>Notez votre code de secours</h1>
+          <p>Si vous oubliez votre mot de passe, ce code est le seul moyen de retrouver vos données.<br />Il ne sera plus jamais affiché : recopiez-le sur papier et rangez-le hors de cet ordinateur.</p>
+          <div class="coffre-code" data-role="code">${codeSecours}</div>
+          <label class="coffre-case"><input type="checkbox" name="note" required /> J'ai noté ce code en lieu sûr</label>
+          <div class="coffre-actions"><span></span><button type="submit" class="btn primary">Continuer</button></div>`,
+      );
+      const boite = f.querySelector<HTMLElement>('.coffre-code')!;
+      boite.addEventListener('click', () => {
+        const selection = window.getSelection();
+        const plage = document.createRange();
+        plage.selectNodeContents(boite);
+        selection?.removeAllRanges();
+        selection?.addRange(plage);
+      });
+      f.addEventListener('submit', (e) => {
+        e.preventDefault();
+        // The browser refuses the submission while the box is unticked; check again all the same.
+        if (!(f.elements.namedItem('note') as HTMLInputElement).checked) return;
+        finir({});
+      });
+    };
+
+    const deverrouillage = () => {
+      const f = montrer(
+        conteneur,
+        html`<h1>ZELMO</h1>
+          <p>Saisissez votre mot de passe pour ouvrir vos données.</p>
+          <label>Mot de passe
+            <input type="password" name="motDePasse" autocomplete="current-password" required /></label>
+          ${ligneErreur}
+          <div class="coffre-actions">
+            <button type="button" class="lnk" data-role="oubli">Mot de passe oublié ?</button>
+            <button type="submit" class="btn primary">Ouvrir</button>
+          </div>`,
+      );
+      surSoumission(f, async () => finir(await ouvrirCoffre(champ(f, 'motDePasse'))));
+      f.querySelector('[data-role=oubli]')!.addEventListener('click', secours);
+    };
+
+    const secours = () => {
+      const f = montrer(
+        conteneur,
+        html`<h1>Mot de passe oublié</h1>
+          <p>Saisissez le code de secours noté à la création, puis choisissez un nouveau mot de passe.</p>
+          <label>Code de secours
+            <input type="text" name="codeSecours" autocomplete="off" spellcheck="false" required /></label>
+          <label>Nouveau mot de passe (8 caractères au moins)
+            <input type="password" name="motDePasse" autocomplete="new-password" required /></label>
+          <label>Nouveau mot de passe, une seconde fois
+            <input type="password" name="confirmation" autocomplete="new-password" required /></label>
+          ${ligneErreur}
+          <div class="coffre-actions">
+            <button type="button" class="lnk" data-role="retour">← Retour</button>
+            <button type="submit" class="btn primary">Ouvrir et changer le mot de passe</button>
+          </div>`,
+      );
+      surSoumission(f, async () => {
+        const motDePasse = champ(f, 'motDePasse');
+        const probleme = verifierMotDePasse(motDePasse, champ(f, 'confirmation'));
+        if (probleme) throw new ErreurLocale(messageProbleme(probleme));
+        finir(await ouvrirCoffreParSecours(champ(f, 'codeSecours'), motDePasse));
+      });
+      f.querySelector('[data-role=retour]')!.addEventListener('click', deverrouillage);
+    };
+
+    if (verrouille) deverrouillage();
+    else creation();
+  });
+}
+
+export function demanderIdentite(genererId: () => string): Promise<Identite> {
+  const conteneur = creerConteneur();
+  return new Promise<Identite>((resoudre) => {
+    const f = montrer(
+      conteneur,
+      html`<h1>Qui êtes-vous ?</h1>
+        <p>Votre prénom et votre nom accompagnent ce que vous modifiez et signent les fichiers que vous envoyez à d'autres enseignants :<br />chacun voit ainsi qui a écrit quoi.</p>
+        <label>Votre prénom et votre nom, tels que les autres enseignants les liront
+          <input type="text" name="nom" autocomplete="name" maxlength=${LONGUEUR_MAX_NOM} required /></label>
+        ${ligneErreur}
+        <div class="coffre-actions"><span></span><button type="submit" class="btn primary">Continuer</button></div>`,
+    );
+    f.addEventListener('submit', (e) => {
+      e.preventDefault();
+      const identite = creerIdentite(champ(f, 'nom'), genererId());
+      if (!identite) {
+        montrerErreur(f, MESSAGE_NOM_VIDE);
+        return;
+      }
+      conteneur.remove();
+      resoudre(identite);
+    });
+  });
+}
+
+export function dialogueTransfert(acces: { enregistrerMaintenant(): Promise<unknown> }): void {
+  const d = ouvrirDialogue(
+    "Changer d'ordinateur",
+    html`<p>Le fichier de transfert contient toutes vos données. Il reste chiffré : il s'ouvre avec votre mot de passe actuel, ou votre code de secours.</p>
+      <p>Sur le nouvel ordinateur, installez ZELMO puis, au premier lancement, choisissez « J'ai déjà mes données sur un autre ordinateur ». Cela n'est possible que sur une installation qui ne contient encore rien.</p>
+      <p class="echange-erreur" hidden></p>
+      <div class="echange-actions">
+        <button type="button" class="btn ghost" data-role="fermer">Fermer</button>
+        <button type="button" class="btn primary" data-role="creer">Créer le fichier de transfert</button>
+      </div>`,
+  );
+  d.boite.querySelector('[data-role=fermer]')!.addEventListener('click', () => d.fermer());
+  const bouton = d.boite.querySelector<HTMLButtonElement>('[data-role=creer]')!;
+  const erreur = d.boite.querySelector<HTMLElement>('.echange-erreur')!;
+  bouton.addEventListener('click', async () => {
+    bouton.disabled = true;
+    try {
+      await acces.enregistrerMaintenant();
+      if (await exporterCoffre()) d.fermer();
+    } catch (e) {
+      erreur.textContent = messageErreur(e);
+      erreur.hidden = false;
+    } finally {
+      bouton.disabled = false;
+    }
+  });
+}
+
