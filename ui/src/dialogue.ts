@@ -26,6 +26,9 @@ export function ouvrirDialogue(titre: string, contenu: TemplateResult, surFermet
 
   let ferme = false;
   const touche = (e: KeyboardEvent) => {
+    // With dialogs stacked (one opened from another), only the top one answers the keys.
+    const fonds = document.querySelectorAll('.echange-fond');
+    if (fonds[fonds.length - 1] !== fond) return;
     if (e.key === 'Escape') {
       e.preventDefault();
       dialogue.fermer();
