@@ -6,6 +6,9 @@ JOBS       ?= 2
 INTERFACE  := $(abspath $(BUILD))/interface
 ICONES     := $(abspath $(BUILD))/icones
 
+# A Node.js installed by the dependency script (when the system's is too old) comes first.
+export PATH := $(CURDIR)/.outils/node/node_modules/.bin:$(PATH)
+
 SOURCES_UI := $(shell find ui/src ui/heritage ui/assets -type f 2>/dev/null) ui/index.html \
               ui/vite.config.ts ui/configuration-vite.ts ui/scripts/construire.mjs ui/package-lock.json config/zelmo.json
 

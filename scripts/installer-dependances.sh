@@ -33,6 +33,16 @@ if ((${#manquants[@]})); then
   $sudo_ env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${manquants[@]}"
 fi
 
+# The interface build needs Node.js 20.19 or later; Debian 12's own is 18. When the one on the PATH
+# is older, a recent Node.js is taken from the npm registry into .outils/ (the Makefile puts it first
+# on the PATH).
+version_node() { node -p 'process.versions.node.split(".").map(Number).reduce((a, n) => a * 1000 + n)' 2>/dev/null || echo 0; }
+if [ "$(version_node)" -lt 20019000 ] && [ ! -x .outils/node/node_modules/.bin/node ]; then
+  echo "Node.js $(node --version 2>/dev/null || echo absent) est trop ancien : installation de Node.js 22 dans .outils/"
+  npm install --no-audit --no-fund --no-save --prefix "$PWD/.outils/node" node@22
+fi
+export PATH="$PWD/.outils/node/node_modules/.bin:$PATH"
+
 # npm packages from the committed lock file, only when it changed since the last install.
 if [ -f ui/package-lock.json ]; then
   if [ ! -f ui/node_modules/.package-lock.json ] || ! cmp -s ui/package-lock.json ui/node_modules/.installe-depuis; then
