@@ -2,7 +2,6 @@
 // The vault screens (creation, code, unlock, recovery), the identity screen and the transfer dialog.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { afficherEcransCoffre, demanderIdentite, dialogueTransfert, verifierMotDePasse } from '../../src/ecrans-coffre';
-import type { Entrees } from '../../src/magasin';
 import { Echec, simulerCanal, type CanalFactice } from './canal-factice';
 
 let canal: CanalFactice;
@@ -260,8 +259,8 @@ describe('afficherEcransCoffre: the transfer link', () => {
 
 describe('afficherEcransCoffre: unlock and recovery', () => {
   it('a wrong password stays with its message; the right one resolves with the entries', async () => {
-    canal.repondre('ouvrir_coffre', ({ motDePasse }) => {
-      if (motDePasse !== 'le bon mot de passe') throw new Echec('acces-refuse');
+    canal.repondre('ouvrir_coffre', (args: Record<string, unknown>) => {
+      if (args.motDePasse !== 'le bon mot de passe') throw new Echec('acces-refuse');
       return { 'dnmade.fiches': '[]', 'zelmo.identite': '{"id":"u","nom":"Ana"}' };
     });
     const entrees = afficherEcransCoffre(true);
