@@ -33,6 +33,19 @@ bool est_dictionnaire_de_textes(const Entrees& entrees) {
   return std::all_of(entrees.begin(), entrees.end(), [](const Entrees& v) { return v.is_string(); });
 }
 
+// An upper bound of the compact JSON text of the entries, so that the plain text is written into
+// one buffer that never moves (no copies left behind, no reallocation of megabytes).
+std::size_t borne_json(const Entrees& entrees) {
+  auto borne_texte = [](const std::string& t) {
+    std::size_t n = t.size() + 2;
+    for (unsigned char c : t) n += (c == '"' || c == '\\') ? 1 : (c < 0x20 ? 5 : 0);
+    return n;
+  };
+  std::size_t n = 2;
+  for (const auto& [cle, valeur] : entrees.items()) n += borne_texte(cle) + borne_texte(valeur.get_ref<const std::string&>()) + 2;
+  return n;
+}
+
 struct EffacementEntrees {
   Entrees& entrees;
   ~EffacementEntrees() { effacer(entrees); }
@@ -112,6 +125,7 @@ ResultatCoffre<Entrees> desceller_contenu(const Cle& cle, const ContenuScelle& c
 ResultatCoffre<std::string> CoffreOuvert::sceller(const Entrees& entrees, SourceAleatoire& aleatoire) const {
   if (!est_dictionnaire_de_textes(entrees)) return echec(TypeErreur::Interne);
   TexteSecret texte;
+  texte.reserve(borne_json(entrees) + taille_tag);
   try {
     // Compact, members in ascending byte order (the map's order), any valid JSON escaping.
     nlohmann::detail::serializer<Entrees> ecrivain(nlohmann::detail::output_adapter<char, TexteSecret>(texte), ' ',
