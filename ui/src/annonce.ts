@@ -36,6 +36,8 @@ export function annoncerDocument(nomFichier: string, eleves: boolean): void {
   annonce.querySelector('[data-role=fermer]')!.addEventListener('click', fermer);
   const ouvrir = annonce.querySelector<HTMLButtonElement>('[data-role=ouvrir]')!;
   ouvrir.addEventListener('click', async () => {
+    if (ouvrir.disabled) return;
+    ouvrir.disabled = true; // one opening request at a time
     clearTimeout(minuterie);
     try {
       await ouvrirDernierExport();
@@ -44,6 +46,8 @@ export function annoncerDocument(nomFichier: string, eleves: boolean): void {
       annonce.querySelector('[data-role=message]')!.textContent =
         `Le document est bien enregistré (${nomFichier}), mais aucun logiciel n'a pu l'ouvrir. Ouvrez-le depuis son dossier.`;
       ouvrir.remove();
+    } finally {
+      ouvrir.disabled = false;
     }
   });
 }

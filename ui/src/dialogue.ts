@@ -63,7 +63,9 @@ export function ouvrirDialogue(titre: string, contenu: TemplateResult, surFermet
   };
   document.addEventListener('keydown', touche, true);
   document.body.append(fond);
-  const cible = boite.querySelector<HTMLElement>('input:not([disabled]), ' + SELECTEUR_FOCALISABLE);
+  // The first field when there is one (a list of selectors would match in page order), else any control.
+  const cible =
+    boite.querySelector<HTMLElement>('input:not([disabled])') ?? boite.querySelector<HTMLElement>(SELECTEUR_FOCALISABLE);
   if (!cible) boite.tabIndex = -1;
   (cible ?? boite).focus();
   return dialogue;

@@ -39,12 +39,15 @@ describe('ouvrirDialogue', () => {
     expect(boite.getAttribute('aria-labelledby')).toBe(titre.id);
   });
 
-  it('moves the focus to its first control and gives it back on closing', () => {
+  it('moves the focus to its first field (else its first control) and gives it back on closing', () => {
     const depart = boutonDeDepart();
     const d = ouvrirDialogue('T', html`<button type="button">Fermer</button><input name="a" />`);
-    expect(document.activeElement).toBe(d.boite.querySelector('button'));
+    expect(document.activeElement).toBe(d.boite.querySelector('input'));
     d.fermer();
     expect(document.activeElement).toBe(depart);
+    const sansChamp = ouvrirDialogue('T', html`<p>Texte</p><button type="button">Fermer</button>`);
+    expect(document.activeElement).toBe(sansChamp.boite.querySelector('button'));
+    sansChamp.fermer();
   });
 
   it('focuses the box itself when it holds no control', () => {
