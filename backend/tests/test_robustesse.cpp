@@ -58,19 +58,33 @@ TEST(Robustesse, EnfantTueAuHasardLeCoffreSOuvreToujours) {
   int derniere = 0;
   constexpr int essais = 300;
   for (int essai = 0; essai < essais; ++essai) {
+    // Kills land whatever the machine's speed: at once (before any write completes), after a
+    // random delay, or after a random delay once the child has completed at least one write.
+    const int mode = essai % 3;
+    int tube[2];
+    ASSERT_EQ(::pipe(tube), 0);
     const pid_t enfant = ::fork();
     ASSERT_GE(enfant, 0);
     if (enfant == 0) {
+      ::close(tube[0]);
       // The child writes new versions as fast as it can, until it is killed.
       for (int n = derniere + 1;; ++n) {
         Appel appel{"", {{"entrees", version(n)}}, {}};
         if (!commande::enregistrer_coffre(e.s, appel).succes) ::_exit(3);
+        const char fait = 1;
+        (void)!::write(tube[1], &fait, 1);
       }
     }
-    std::this_thread::sleep_for(std::chrono::microseconds(delai_us(hasard)));
+    ::close(tube[1]);
+    if (mode == 2) {
+      char fait;
+      ASSERT_EQ(::read(tube[0], &fait, 1), 1) << "the child stopped before its first write";
+    }
+    if (mode != 0) std::this_thread::sleep_for(std::chrono::microseconds(delai_us(hasard)));
     ::kill(enfant, SIGKILL);
     int statut = 0;
     ::waitpid(enfant, &statut, 0);
+    ::close(tube[0]);
     ASSERT_TRUE(WIFSIGNALED(statut)) << "the child stopped by itself: a write failed";
 
     const std::string fichier = lire_fichier(e.dossier / "coffre.zelmo");
@@ -84,7 +98,7 @@ TEST(Robustesse, EnfantTueAuHasardLeCoffreSOuvreToujours) {
   }
   // The kills fell both before and after completed writes.
   EXPECT_GT(versions_vues[0], 0);
-  EXPECT_GT(versions_vues[1], essais / 10);
+  EXPECT_GE(versions_vues[1], essais / 3);
   // The parent's open vault still writes over whatever the child left.
   EXPECT_TRUE(e.appeler(commande::enregistrer_coffre, {{"entrees", version(1)}}).succes);
   EXPECT_FALSE(fs::exists(e.dossier / "coffre.zelmo.provisoire"));
