@@ -63,8 +63,7 @@ test('first run: creation, recovery code, identity, then the workspace; the firs
 test('a reload shows no screen and keeps every entry', async () => {
   await app.executer(`window.zelmoPont.stockage.setItem('dnmade.essai', 'avant rechargement')`);
   await app.attendreQue(() => lireCoffre(app.dossierDonnees, MOT_DE_PASSE)['dnmade.essai'], 'écriture différée');
-  await app.executer('location.reload()');
-  await app.espacePret();
+  await app.recharger();
   assert.equal(await app.executer(`return document.querySelector('.ecran-coffre')`), null);
   assert.equal(await app.executer(`return window.zelmoPont.stockage.getItem('dnmade.essai')`), 'avant rechargement');
   assert.equal(JSON.parse(await app.executer(`return window.zelmoPont.stockage.getItem('zelmo.identite')`)).nom, 'Ana Lopez');

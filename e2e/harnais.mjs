@@ -224,6 +224,13 @@ export class Application {
     await this.cliquer('.ecran-coffre button[type=submit]');
   }
 
+  /** Reloads the page and waits for the new page's workspace (not the old one's). */
+  async recharger() {
+    await this.executer('window.__ancienne = true; location.reload()');
+    await this.attendreQue(() => this.executer('return !window.__ancienne'), 'nouvelle page');
+    await this.espacePret();
+  }
+
   espacePret() {
     return this.attendreQue(
       () => this.executer(`return document.documentElement.dataset.espaceTravail === 'pret' && !document.querySelector('.ecran-coffre')`),

@@ -1,5 +1,7 @@
 #include "commandes/canal.hpp"
 
+#include <sodium.h>
+
 #include <exception>
 #include <variant>
 
@@ -115,6 +117,8 @@ std::variant<Appel, std::string> Repartiteur::decoder(const Commande& commande, 
     recu = Json::object();
   } else {
     recu = Json::parse(corps.octets.begin(), corps.octets.end(), nullptr, false);
+    // The body may hold a password or the whole content of the vault: wipe it once parsed.
+    sodium_memzero(corps.octets.data(), corps.octets.size());
     if (recu.is_discarded() || !recu.is_object()) return phrase_arguments_illisibles(commande.nom);
   }
   for (const auto& argument : commande.arguments) {

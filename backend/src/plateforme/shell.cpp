@@ -1,6 +1,7 @@
 #include "plateforme/shell.hpp"
 
 #include <libsoup/soup.h>
+#include <sodium.h>
 
 #include <cstring>
 #include <memory>
@@ -24,8 +25,14 @@ constexpr gint64 delai_fermeture_forcee_us = 10 * G_USEC_PER_SEC;
 void repondre_http(WebKitURISchemeRequest* requete, guint statut, std::string corps, const char* type,
                    const char* politique = nullptr) {
   auto* texte = new std::string(std::move(corps));
+  // Replies may carry the vault's decrypted entries: wiped once the web view has taken them.
   GBytes* octets = g_bytes_new_with_free_func(texte->data(), texte->size(),
-                                              [](gpointer p) { delete static_cast<std::string*>(p); }, texte);
+                                              [](gpointer p) {
+                                                auto* t = static_cast<std::string*>(p);
+                                                sodium_memzero(t->data(), t->size());
+                                                delete t;
+                                              },
+                                              texte);
   GInputStream* flux = g_memory_input_stream_new_from_bytes(octets);
   WebKitURISchemeResponse* reponse = webkit_uri_scheme_response_new(flux, static_cast<gint64>(g_bytes_get_size(octets)));
   webkit_uri_scheme_response_set_status(reponse, statut, nullptr);
