@@ -94,7 +94,7 @@ export function afficherEcransCoffre(verrouille: boolean): Promise<Entrees> {
             <input type="password" name="motDePasse" autocomplete="new-password" required /></label>
           <label>Mot de passe, une seconde fois
             <input type="password" name="confirmation" autocomplete="new-password" required /></label>
-          <p class="coffre-avertissement">Sans ce mot de passe ni le code de secours affiché à l'étape suivante, vos données<br />sont définitivement illisibles : personne ne peut les récupérer.</p>
+          <p class="coffre-avertissement">Sans ce mot de passe ni le code de secours affiché à l'étape suivante, vos données <strong>sont définitivement illisibles : personne ne peut les récupérer.</strong></p>
           ${ligneErreur}
           <div class="coffre-actions">
             <button type="button" class="lnk" data-role="transfert">J'ai déjà mes données sur un autre ordinateur</button>

@@ -85,10 +85,13 @@ describe('afficherEcransCoffre: markup', () => {
       { libelle: 'Mot de passe, une seconde fois', type: 'password', nom: 'confirmation', autocomplete: 'new-password', requis: true },
     ]);
     expect(avertissement!.className).toBe('coffre-avertissement');
-    expect(lignes(avertissement!)).toEqual([
-      "Sans ce mot de passe ni le code de secours affiché à l'étape suivante, vos données",
+    // One sentence, its consequence stressed.
+    expect(texte(avertissement!)).toBe(
+      "Sans ce mot de passe ni le code de secours affiché à l'étape suivante, vos données sont définitivement illisibles : personne ne peut les récupérer.",
+    );
+    expect(avertissement!.querySelector('strong')!.textContent).toBe(
       'sont définitivement illisibles : personne ne peut les récupérer.',
-    ]);
+    );
     expect(erreur().getAttribute('role')).toBe('alert');
     expect(erreur().hidden).toBe(true);
     expect(actions()).toEqual([
