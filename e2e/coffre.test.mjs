@@ -137,6 +137,11 @@ test('a disk that refuses writes shows the banner; the first write that succeeds
       'bandeau',
     );
     assert.equal(await app.executer(`return document.querySelector('.bandeau-enregistrement').getAttribute('role')`), 'alert');
+    // Closing now would lose the change: the window stays and the user is asked.
+    app.demanderFermeture();
+    await app.attendreQue(async () => (await app.texte('.echange-boite h2')) === 'Modifications non enregistrées', 'question');
+    assert.ok(app.fenetre(), 'the window stays');
+    await app.cliquer('.echange-boite [data-role=rester]');
   } finally {
     rmdirSync(bloque);
   }

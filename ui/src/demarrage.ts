@@ -1,7 +1,7 @@
 // The page's entry point: obtains the vault's entries and the user's identity, builds the store
 // and the saver, then hands the bridge to the workspace layer and wires the additions.
 import { dansLeShell } from './canal';
-import { installerFermeture } from './fermeture';
+import { confirmerFermetureSansEnregistrer, installerFermeture } from './fermeture';
 import { MagasinEntrees, type Entrees } from './magasin';
 import { installerPont } from './pont';
 import { PRODUIT } from './configuration';
@@ -55,7 +55,8 @@ export async function demarrer(): Promise<void> {
   );
   await installerFermeture(async () => {
     await travauxTermines();
-    await enregistreur.vider();
+    const compteRendu = await enregistreur.vider();
+    return compteRendu.reussi || confirmerFermetureSansEnregistrer(compteRendu.erreur);
   });
 
   let identite = lireIdentite(entrees[CLE_IDENTITE]);
