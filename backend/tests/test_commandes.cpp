@@ -45,7 +45,10 @@ struct Banc {
 
   Reponse appeler(Fonction f, Json arguments = Json::object()) {
     Appel appel{"", std::move(arguments), {}};
-    return f(*this->s_ptr(), appel);
+    Reponse r = f(*this->s_ptr(), appel);
+    // A reply sent as ready JSON text is compared as the value the page receives.
+    if (r.brut) r.valeur = Json::parse(r.brut->texte());
+    return r;
   }
   Services* s_ptr() { return &s; }
 

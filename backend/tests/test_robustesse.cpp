@@ -37,7 +37,10 @@ struct Environnement {
   }
   Reponse appeler(Reponse (*f)(Services&, Appel&), Json arguments = Json::object()) {
     Appel appel{"", std::move(arguments), {}};
-    return f(s, appel);
+    Reponse r = f(s, appel);
+    // A reply sent as ready JSON text is compared as the value the page receives.
+    if (r.brut) r.valeur = Json::parse(r.brut->texte());
+    return r;
   }
 };
 

@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "coffre/canonique.hpp"
 #include "import/unicode.hpp"
 
 namespace zelmo::coffre {
 
 namespace {
-
-using TexteSecret = std::basic_string<char, std::char_traits<char>, AllocateurEffacant<char>>;
 
 std::span<const unsigned char> octets(std::string_view texte) {
   return {reinterpret_cast<const unsigned char*>(texte.data()), texte.size()};
@@ -21,29 +20,9 @@ void effacer_u32(std::u32string& texte) {
   texte.clear();
 }
 
-// Also wipes a short text kept inside the string object itself.
-void effacer_texte_secret(TexteSecret& texte) {
-  texte.resize(texte.capacity());
-  sodium_memzero(texte.data(), texte.size());
-  texte.clear();
-}
-
 bool est_dictionnaire_de_textes(const Entrees& entrees) {
   if (!entrees.is_object()) return false;
   return std::all_of(entrees.begin(), entrees.end(), [](const Entrees& v) { return v.is_string(); });
-}
-
-// An upper bound of the compact JSON text of the entries, so that the plain text is written into
-// one buffer that never moves (no copies left behind, no reallocation of megabytes).
-std::size_t borne_json(const Entrees& entrees) {
-  auto borne_texte = [](const std::string& t) {
-    std::size_t n = t.size() + 2;
-    for (unsigned char c : t) n += (c == '"' || c == '\\') ? 1 : (c < 0x20 ? 5 : 0);
-    return n;
-  };
-  std::size_t n = 2;
-  for (const auto& [cle, valeur] : entrees.items()) n += borne_texte(cle) + borne_texte(valeur.get_ref<const std::string&>()) + 2;
-  return n;
 }
 
 struct EffacementEntrees {
@@ -122,36 +101,83 @@ ResultatCoffre<Entrees> desceller_contenu(const Cle& cle, const ContenuScelle& c
   return entrees;
 }
 
+ResultatCoffre<TexteClair> desceller_texte(const Cle& cle, const ContenuScelle& contenu) {
+  return desceller_texte(cle, contenu.nonce, contenu.donnees);
+}
+
+ResultatCoffre<TexteClair> desceller_texte(const Cle& cle, std::string_view nonce_base64,
+                                           std::string_view donnees_base64) {
+  auto nonce = depuis_base64(nonce_base64);
+  if (!nonce || nonce->size() != taille_nonce) return echec(TypeErreur::FichierIllisible);
+  TexteClair clair;
+  std::string& t = clair.texte();
+  if (!depuis_base64_rapide(donnees_base64, t)) return echec(TypeErreur::FichierIllisible);
+  // The key is already proven right: a failure here is damage, not a wrong secret.
+  if (!dechiffrer_sur_place({reinterpret_cast<unsigned char*>(t.data()), t.size()}, *nonce, etiquette_contenu, cle))
+    return echec(TypeErreur::FichierIllisible);
+  t.resize(t.size() - taille_tag);
+  // What this program writes is canonical and goes out as it is.
+  if (est_canonique(t)) return clair;
+  // Another writer's text (blanks, another order, other escapes): the general reader, then the
+  // canonical text of what it read.
+  Entrees entrees = Entrees::parse(t.data(), t.data() + t.size(), nullptr, false);
+  EffacementEntrees effacement{entrees};
+  if (!est_dictionnaire_de_textes(entrees)) return echec(TypeErreur::FichierIllisible);
+  auto canonique = texte_canonique(entrees);
+  if (!canonique) return echec(TypeErreur::FichierIllisible);
+  return std::move(*canonique);
+}
+
+namespace {
+
+// Lays the whole file out in one buffer: the plain text is written at the end of the space its
+// Base64 text will take, encrypted there, then turned into Base64 over itself. No second buffer,
+// and no plain text left behind: the encryption overwrites it where it lies.
+template <class Ecrire>
+ResultatCoffre<std::string> sceller_dans_fichier(const CoffreOuvert& coffre, std::size_t longueur, Ecrire&& ecrire,
+                                                 SourceAleatoire& aleatoire) {
+  unsigned char nonce[taille_nonce];
+  if (!aleatoire.tirer(nonce)) return echec(TypeErreur::Interne);
+  const std::size_t scelle = longueur + taille_tag;
+  const std::size_t base64_scelle = taille_base64(scelle);
+  std::string fichier;
+  std::size_t debut = 0;
+  try {
+    const std::string entete = debut_fichier(coffre.derivation(), coffre.acces(), base64(nonce));
+    debut = entete.size();
+    fichier.resize(debut + base64_scelle + fin_fichier.size());
+    std::memcpy(fichier.data(), entete.data(), debut);
+  } catch (...) {
+    return echec(TypeErreur::Interne);
+  }
+  char* zone = fichier.data() + debut;
+  auto* clair = reinterpret_cast<unsigned char*>(zone + base64_scelle - scelle);
+  ecrire(reinterpret_cast<char*>(clair));
+  if (!chiffrer_sur_place({clair, scelle}, longueur, nonce, etiquette_contenu, coffre.cle())) {
+    sodium_memzero(clair, longueur);
+    return echec(TypeErreur::Interne);
+  }
+  base64_sur_place(zone, scelle);
+  std::memcpy(zone + base64_scelle, fin_fichier.data(), fin_fichier.size());
+  return fichier;
+}
+
+}  // namespace
+
 ResultatCoffre<std::string> CoffreOuvert::sceller(const Entrees& entrees, SourceAleatoire& aleatoire) const {
   if (!est_dictionnaire_de_textes(entrees)) return echec(TypeErreur::Interne);
-  TexteSecret texte;
-  texte.reserve(borne_json(entrees) + taille_tag);
-  try {
-    // Compact, members in ascending byte order (the map's order), any valid JSON escaping.
-    nlohmann::detail::serializer<Entrees> ecrivain(nlohmann::detail::output_adapter<char, TexteSecret>(texte), ' ',
-                                                   nlohmann::json::error_handler_t::strict);
-    ecrivain.dump(entrees, false, false, 0);
-  } catch (...) {
-    effacer_texte_secret(texte);
-    return echec(TypeErreur::Interne);
-  }
-  const std::size_t longueur = texte.size();
-  texte.append(taille_tag, '\0');
-  unsigned char nonce[taille_nonce];
-  const bool chiffre = aleatoire.tirer(nonce) &&
-                       chiffrer_sur_place({reinterpret_cast<unsigned char*>(texte.data()), texte.size()}, longueur,
-                                          nonce, etiquette_contenu, cle_);
-  if (!chiffre) {
-    effacer_texte_secret(texte);
-    return echec(TypeErreur::Interne);
-  }
-  std::string fichier;
-  try {
-    fichier = ecrire_fichier(derivation_, acces_, base64(nonce), octets(texte));
-  } catch (...) {
-    return echec(TypeErreur::Interne);
-  }
-  return fichier;
+  // Compact, members in ascending byte order (the map's order), the writer's escapes.
+  const auto longueur = longueur_canonique(entrees);
+  if (!longueur) return echec(TypeErreur::Interne);
+  return sceller_dans_fichier(
+      *this, *longueur, [&](char* sortie) { ecrire_canonique(entrees, sortie); }, aleatoire);
+}
+
+ResultatCoffre<std::string> CoffreOuvert::sceller_texte(TexteClair texte, SourceAleatoire& aleatoire) const {
+  const std::string& t = texte.texte();
+  // `texte` is wiped on the way out, whatever happens.
+  return sceller_dans_fichier(
+      *this, t.size(), [&](char* sortie) { std::memcpy(sortie, t.data(), t.size()); }, aleatoire);
 }
 
 ResultatCoffre<std::string> tirer_code_secours(SourceAleatoire& aleatoire) {
@@ -211,6 +237,17 @@ ResultatCoffre<CoffreEtEntrees> ouvrir(std::string_view fichier, std::string_vie
   auto entrees = desceller_contenu(*cle, lu->contenu);
   if (!entrees) return Echec{entrees.erreur()};
   return CoffreEtEntrees{CoffreOuvert(std::move(lu->acces), std::move(*cle), lu->derivation), std::move(*entrees)};
+}
+
+ResultatCoffre<CoffreEtTexte> ouvrir_texte(std::string_view fichier, std::string_view mot_de_passe) {
+  auto lu = analyser_sans_copie(fichier);
+  if (!lu) return Echec{lu.erreur()};
+  Fichier& f = lu->fichier;
+  auto cle = desceller_cle(f.acces.mot_de_passe, octets(mot_de_passe), etiquette_mot_de_passe, f.derivation);
+  if (!cle) return Echec{cle.erreur()};
+  auto texte = desceller_texte(*cle, f.contenu.nonce, lu->donnees(fichier));
+  if (!texte) return Echec{texte.erreur()};
+  return CoffreEtTexte{CoffreOuvert(std::move(f.acces), std::move(*cle), f.derivation), std::move(*texte)};
 }
 
 ResultatCoffre<CoffreEtEntrees> ouvrir_par_secours(std::string_view fichier, std::string_view code_saisi,

@@ -39,6 +39,9 @@ class CoffreOuvert {
 
   // A complete vault file holding these entries under a new nonce. Fails with Interne.
   ResultatCoffre<std::string> sceller(const Entrees& entrees, SourceAleatoire& aleatoire) const;
+  // The same from the entries' canonical text (coffre/canonique.hpp), without a DOM. The text is
+  // consumed: wiped once sealed.
+  ResultatCoffre<std::string> sceller_texte(TexteClair texte, SourceAleatoire& aleatoire) const;
 
  private:
   Acces acces_;
@@ -57,6 +60,12 @@ ResultatCoffre<CleScellee> sceller_cle(const Cle& cle, std::span<const unsigned 
 ResultatCoffre<Cle> desceller_cle(const CleScellee& scellee, std::span<const unsigned char> secret,
                                   std::string_view etiquette, const ParametresDerivation& couts);
 ResultatCoffre<Entrees> desceller_contenu(const Cle& cle, const ContenuScelle& contenu);
+// The entries as their canonical text: the decrypted text itself when it is canonical (checked),
+// otherwise read by the general reader and written canonically. The same entries, the same
+// failures as desceller_contenu.
+ResultatCoffre<TexteClair> desceller_texte(const Cle& cle, const ContenuScelle& contenu);
+ResultatCoffre<TexteClair> desceller_texte(const Cle& cle, std::string_view nonce_base64,
+                                           std::string_view donnees_base64);
 
 // The code as shown: 20 characters of the alphabet in four groups of five, joined by "-".
 ResultatCoffre<std::string> tirer_code_secours(SourceAleatoire& aleatoire);
@@ -71,6 +80,10 @@ struct CoffreEtEntrees {
   CoffreOuvert coffre;
   Entrees entrees;
 };
+struct CoffreEtTexte {
+  CoffreOuvert coffre;
+  TexteClair texte;  // canonical (see desceller_texte)
+};
 struct CoffreEtFichier {
   CoffreOuvert coffre;
   std::string fichier;
@@ -79,6 +92,8 @@ struct CoffreEtFichier {
 ResultatCoffre<CoffreCreeEnMemoire> creer(std::string_view mot_de_passe, const ParametresDerivation& couts,
                                           SourceAleatoire& aleatoire);
 ResultatCoffre<CoffreEtEntrees> ouvrir(std::string_view fichier, std::string_view mot_de_passe);
+// As ouvrir, the entries as their canonical text.
+ResultatCoffre<CoffreEtTexte> ouvrir_texte(std::string_view fichier, std::string_view mot_de_passe);
 ResultatCoffre<CoffreEtEntrees> ouvrir_par_secours(std::string_view fichier, std::string_view code_saisi,
                                                    std::string_view nouveau_mot_de_passe,
                                                    SourceAleatoire& aleatoire);

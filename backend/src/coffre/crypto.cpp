@@ -119,25 +119,41 @@ constexpr std::array<unsigned char, 256> table_inverse = [] {
 
 std::size_t taille_base64(std::size_t octets) { return (octets + 2) / 3 * 4; }
 
+namespace {
+// Each group of three bytes is read whole before its four characters are written, so the output
+// may lie over the input as base64_sur_place describes.
+void encoder_base64(const unsigned char* o, std::size_t n, char* s) {
+  std::size_t i = 0;
+  for (; i + 3 <= n; i += 3) {
+    const std::uint32_t v = (std::uint32_t{o[i]} << 16) | (std::uint32_t{o[i + 1]} << 8) | o[i + 2];
+    s[0] = alphabet[v >> 18];
+    s[1] = alphabet[(v >> 12) & 63];
+    s[2] = alphabet[(v >> 6) & 63];
+    s[3] = alphabet[v & 63];
+    s += 4;
+  }
+  if (const std::size_t reste = n - i; reste > 0) {
+    const std::uint32_t v = (std::uint32_t{o[i]} << 16) | (reste == 2 ? std::uint32_t{o[i + 1]} << 8 : 0);
+    s[0] = alphabet[v >> 18];
+    s[1] = alphabet[(v >> 12) & 63];
+    s[2] = reste == 2 ? alphabet[(v >> 6) & 63] : '=';
+    s[3] = '=';
+  }
+}
+}  // namespace
+
 void base64_rapide(std::span<const unsigned char> o, std::string& sortie) {
   const std::size_t debut = sortie.size();
   sortie.resize(debut + taille_base64(o.size()));
-  char* s = sortie.data() + debut;
-  std::size_t i = 0;
-  for (; i + 3 <= o.size(); i += 3) {
-    const std::uint32_t v = (std::uint32_t{o[i]} << 16) | (std::uint32_t{o[i + 1]} << 8) | o[i + 2];
-    *s++ = alphabet[v >> 18];
-    *s++ = alphabet[(v >> 12) & 63];
-    *s++ = alphabet[(v >> 6) & 63];
-    *s++ = alphabet[v & 63];
-  }
-  if (const std::size_t reste = o.size() - i; reste > 0) {
-    const std::uint32_t v = (std::uint32_t{o[i]} << 16) | (reste == 2 ? std::uint32_t{o[i + 1]} << 8 : 0);
-    *s++ = alphabet[v >> 18];
-    *s++ = alphabet[(v >> 12) & 63];
-    *s++ = reste == 2 ? alphabet[(v >> 6) & 63] : '=';
-    *s++ = '=';
-  }
+  encoder_base64(o.data(), o.size(), sortie.data() + debut);
+}
+
+void base64_sur_place(char* sortie, std::size_t longueur) {
+  // Group k writes characters [4k, 4k + 4) once it has read bytes [d + 3k, d + 3k + 3), with
+  // d = taille_base64(longueur) - longueur. Since d >= ceil(longueur / 3) > k, no character lands
+  // on a byte still to be read.
+  const auto* entree = reinterpret_cast<const unsigned char*>(sortie + taille_base64(longueur) - longueur);
+  encoder_base64(entree, longueur, sortie);
 }
 
 template <class Tampon>
@@ -148,7 +164,7 @@ bool depuis_base64_rapide(std::string_view t, Tampon& sortie) {
   const std::size_t rembourrage = t.back() != '=' ? 0 : (t[t.size() - 2] == '=' ? 2 : 1);
   const std::size_t quadruplets = t.size() / 4 - (rembourrage ? 1 : 0);
   sortie.resize(t.size() / 4 * 3 - rembourrage);
-  auto* s = sortie.data();
+  auto* s = reinterpret_cast<unsigned char*>(sortie.data());
   const auto* e = reinterpret_cast<const unsigned char*>(t.data());
   for (std::size_t q = 0; q < quadruplets; ++q, e += 4) {
     const unsigned a = table_inverse[e[0]], b = table_inverse[e[1]], c = table_inverse[e[2]], d = table_inverse[e[3]];
@@ -179,5 +195,6 @@ bool depuis_base64_rapide(std::string_view t, Tampon& sortie) {
 
 template bool depuis_base64_rapide(std::string_view, std::vector<unsigned char>&);
 template bool depuis_base64_rapide(std::string_view, OctetsSecrets&);
+template bool depuis_base64_rapide(std::string_view, std::string&);
 
 }  // namespace zelmo::coffre

@@ -55,9 +55,13 @@ std::optional<OctetsSecrets> depuis_base64(std::string_view texte);
 // the end, zero trailing bits, nothing outside the alphabet).
 std::size_t taille_base64(std::size_t octets);
 void base64_rapide(std::span<const unsigned char> octets, std::string& sortie);  // appends
+// The same where the bytes lie: `longueur` bytes at the end of the taille_base64(longueur) bytes
+// from `sortie`, replaced by their Base64 text (no second buffer).
+void base64_sur_place(char* sortie, std::size_t longueur);
 template <class Tampon>
 bool depuis_base64_rapide(std::string_view texte, Tampon& sortie);
 extern template bool depuis_base64_rapide(std::string_view, std::vector<unsigned char>&);
 extern template bool depuis_base64_rapide(std::string_view, OctetsSecrets&);
+extern template bool depuis_base64_rapide(std::string_view, std::string&);
 
 }  // namespace zelmo::coffre

@@ -1,12 +1,14 @@
 #include "coffre/format.hpp"
 
 #include <limits>
+#include <optional>
 #include <memory>
 #include <set>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "coffre/canonique.hpp"
 #include "coffre/crypto.hpp"
 
 namespace zelmo::coffre {
@@ -200,6 +202,84 @@ class LecteurStrict final : public nlohmann::json_sax<Json> {
   }
 };
 
+// The file exactly as ecrire_fichier writes it: members in their fixed order, no blank inside,
+// every text of Base64 characters, every number plain decimal digits within 32 bits. Such a text
+// is valid JSON whose values the strict reader below would read identically; for it, reading is a
+// walk over the bytes instead of a JSON parse that copies `donnees` character by character.
+// Anything else, valid or not, is left to the strict reader.
+class FormeEcrite {
+ public:
+  explicit FormeEcrite(std::string_view texte) : t_(texte) {}
+
+  // `donnees` is not copied: its place in the text is kept in `donnees`.
+  std::optional<Fichier> lire(std::string_view& donnees) {
+    Fichier f;
+    f.entete.format = std::string(format_coffre);
+    if (!mot("{\"format\":\"zelmo-coffre\",\"version\":") || !entier(f.entete.version) ||
+        !mot(",\"derivation\":{\"memoire_kio\":") || !entier(f.derivation.memoire_kio) || !mot(",\"iterations\":") ||
+        !entier(f.derivation.iterations) || !mot(",\"parallelisme\":") || !entier(f.derivation.parallelisme) ||
+        !mot("},\"acces\":{\"mot_de_passe\":") || !cle(f.acces.mot_de_passe) || !mot(",\"secours\":") ||
+        !cle(f.acces.secours) || !mot("},\"contenu\":{\"nonce\":") || !texte(f.contenu.nonce) ||
+        !mot(",\"donnees\":") || !vue(donnees) || !mot("}}"))
+      return std::nullopt;
+    // JSON blanks may follow the value, nothing else.
+    for (; i_ < t_.size(); ++i_)
+      if (t_[i_] != ' ' && t_[i_] != '\t' && t_[i_] != '\n' && t_[i_] != '\r') return std::nullopt;
+    return f;
+  }
+
+ private:
+  bool mot(std::string_view m) {
+    if (t_.substr(i_, m.size()) != m) return false;
+    i_ += m.size();
+    return true;
+  }
+
+  bool entier(std::uint32_t& n) {
+    std::uint64_t v = 0;
+    std::size_t chiffres = 0;
+    while (i_ < t_.size() && t_[i_] >= '0' && t_[i_] <= '9' && chiffres <= 10) {
+      v = v * 10 + static_cast<unsigned>(t_[i_] - '0');
+      ++i_;
+      ++chiffres;
+    }
+    // JSON has no leading zero; out of range is the strict reader's to refuse.
+    if (chiffres == 0 || chiffres > 10 || (chiffres > 1 && t_[i_ - chiffres] == '0') ||
+        v > std::numeric_limits<std::uint32_t>::max())
+      return false;
+    n = static_cast<std::uint32_t>(v);
+    return true;
+  }
+
+  bool vue(std::string_view& cible) {
+    if (!mot("\"")) return false;
+    const std::size_t debut = i_;
+    const std::size_t fin = t_.find('"', debut);
+    if (fin == std::string_view::npos) return false;
+    const std::string_view contenu = t_.substr(debut, fin - debut);
+    // Characters that stand for themselves: the text read is these very bytes.
+    if (!sans_echappement(contenu)) return false;
+    cible = contenu;
+    i_ = fin + 1;
+    return true;
+  }
+
+  bool texte(std::string& cible) {
+    std::string_view contenu;
+    if (!vue(contenu)) return false;
+    cible.assign(contenu);
+    return true;
+  }
+
+  bool cle(CleScellee& c) {
+    return mot("{\"sel\":") && texte(c.sel) && mot(",\"nonce\":") && texte(c.nonce) && mot(",\"cle\":") &&
+           texte(c.cle) && mot("}");
+  }
+
+  std::string_view t_;
+  std::size_t i_ = 0;
+};
+
 bool membres_presents(const std::set<std::string>& vus, std::initializer_list<const char*> noms) {
   for (const char* n : noms)
     if (!vus.contains(n)) return false;
@@ -209,10 +289,29 @@ bool membres_presents(const std::set<std::string>& vus, std::initializer_list<co
 }  // namespace
 
 ResultatCoffre<Fichier> analyser(std::string_view texte) {
+  auto lu = analyser_sans_copie(texte);
+  if (!lu) return Echec{lu.erreur()};
+  if (lu->donnees_dans_texte) lu->fichier.contenu.donnees.assign(lu->donnees(texte));
+  return std::move(lu->fichier);
+}
+
+ResultatCoffre<FichierLu> analyser_sans_copie(std::string_view texte) {
   // No byte-order mark: the reader of JSON would skip one silently.
   if (texte.size() >= 3 && static_cast<unsigned char>(texte[0]) == 0xEF &&
       static_cast<unsigned char>(texte[1]) == 0xBB && static_cast<unsigned char>(texte[2]) == 0xBF)
     return echec(TypeErreur::FichierIllisible);
+
+  // The form this program writes: every member present once with its exact type, so only the
+  // checks of values remain.
+  std::string_view donnees;
+  if (auto ecrit = FormeEcrite(texte).lire(donnees)) {
+    Fichier& f = *ecrit;
+    if (f.entete.version != version_coffre) return Echec{ErreurCoffre{TypeErreur::VersionInconnue, f.entete.version}};
+    if (f.derivation.memoire_kio > memoire_kio_max || f.derivation.iterations > iterations_max ||
+        f.derivation.parallelisme > parallelisme_max)
+      return echec(TypeErreur::FichierIllisible);
+    return FichierLu{std::move(f), true, static_cast<std::size_t>(donnees.data() - texte.data()), donnees.size()};
+  }
 
   LecteurStrict lecteur;
   bool lu = false;
@@ -244,7 +343,7 @@ ResultatCoffre<Fichier> analyser(std::string_view texte) {
   if (f.derivation.memoire_kio > memoire_kio_max || f.derivation.iterations > iterations_max ||
       f.derivation.parallelisme > parallelisme_max)
     return echec(TypeErreur::FichierIllisible);
-  return std::move(f);
+  return FichierLu{std::move(f)};
 }
 
 ResultatCoffre<Fichier> analyser(std::span<const unsigned char> octets) {
@@ -252,28 +351,30 @@ ResultatCoffre<Fichier> analyser(std::span<const unsigned char> octets) {
 }
 
 ResultatCoffre<Rien> verifier_forme(std::string_view texte) {
-  auto r = analyser(texte);
+  auto r = analyser_sans_copie(texte);
   if (!r) return Echec{r.erreur()};
   return Rien{};
 }
 
-std::string ecrire_fichier(const ParametresDerivation& d, const Acces& acces, std::string_view nonce,
-                           std::span<const unsigned char> donnees) {
+std::string debut_fichier(const ParametresDerivation& d, const Acces& acces, std::string_view nonce) {
   auto cle = [](const CleScellee& c) {
     return "{\"sel\":\"" + c.sel + "\",\"nonce\":\"" + c.nonce + "\",\"cle\":\"" + c.cle + "\"}";
   };
-  std::string debut = "{\"format\":\"" + std::string(format_coffre) + "\",\"version\":" +
-                      std::to_string(version_coffre) + ",\"derivation\":{\"memoire_kio\":" +
-                      std::to_string(d.memoire_kio) + ",\"iterations\":" + std::to_string(d.iterations) +
-                      ",\"parallelisme\":" + std::to_string(d.parallelisme) + "},\"acces\":{\"mot_de_passe\":" +
-                      cle(acces.mot_de_passe) + ",\"secours\":" + cle(acces.secours) +
-                      "},\"contenu\":{\"nonce\":\"" + std::string(nonce) + "\",\"donnees\":\"";
-  constexpr std::string_view fin = "\"}}";
+  return "{\"format\":\"" + std::string(format_coffre) + "\",\"version\":" + std::to_string(version_coffre) +
+         ",\"derivation\":{\"memoire_kio\":" + std::to_string(d.memoire_kio) +
+         ",\"iterations\":" + std::to_string(d.iterations) + ",\"parallelisme\":" + std::to_string(d.parallelisme) +
+         "},\"acces\":{\"mot_de_passe\":" + cle(acces.mot_de_passe) + ",\"secours\":" + cle(acces.secours) +
+         "},\"contenu\":{\"nonce\":\"" + std::string(nonce) + "\",\"donnees\":\"";
+}
+
+std::string ecrire_fichier(const ParametresDerivation& d, const Acces& acces, std::string_view nonce,
+                           std::span<const unsigned char> donnees) {
+  const std::string debut = debut_fichier(d, acces, nonce);
   std::string texte;
-  texte.reserve(debut.size() + taille_base64(donnees.size()) + fin.size());
+  texte.reserve(debut.size() + taille_base64(donnees.size()) + fin_fichier.size());
   texte += debut;
   base64_rapide(donnees, texte);
-  texte += fin;
+  texte += fin_fichier;
   return texte;
 }
 

@@ -79,6 +79,20 @@ inline Echec<ErreurCoffre> echec(TypeErreur type) { return Echec{ErreurCoffre{ty
 // Nothing is decoded or decrypted here.
 ResultatCoffre<Fichier> analyser(std::span<const unsigned char> octets);
 ResultatCoffre<Fichier> analyser(std::string_view texte);
+// The same, leaving `contenu.donnees` in the text when the file has the form this program writes
+// (then it stands for itself there, unescaped): no copy of the largest member.
+struct FichierLu {
+  Fichier fichier;
+  bool donnees_dans_texte = false;  // then fichier.contenu.donnees is empty
+  std::size_t debut_donnees = 0;
+  std::size_t longueur_donnees = 0;
+  // `donnees` as read, from the text given to analyser_sans_copie or from the result.
+  std::string_view donnees(std::string_view texte) const {
+    return donnees_dans_texte ? texte.substr(debut_donnees, longueur_donnees)
+                              : std::string_view(fichier.contenu.donnees);
+  }
+};
+ResultatCoffre<FichierLu> analyser_sans_copie(std::string_view texte);
 // The same checks, without keeping the result (before a transfer file is installed).
 ResultatCoffre<Rien> verifier_forme(std::string_view texte);
 
@@ -86,5 +100,9 @@ ResultatCoffre<Rien> verifier_forme(std::string_view texte);
 // no escaping is ever needed; `donnees` is appended without an intermediate copy.
 std::string ecrire_fichier(const ParametresDerivation& derivation, const Acces& acces, std::string_view nonce,
                            std::span<const unsigned char> donnees_chiffrees);
+// The same in pieces, for a writer that lays the file out itself: the text before the Base64 of
+// `donnees`, and the text after it.
+std::string debut_fichier(const ParametresDerivation& derivation, const Acces& acces, std::string_view nonce);
+inline constexpr std::string_view fin_fichier = "\"}}";
 
 }  // namespace zelmo::coffre

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -68,6 +69,47 @@ inline void effacer(std::string& texte) {
 
 // Wipes every text value of a JSON value (the member names are not secret).
 void effacer(nlohmann::json& valeur);
+
+// A decrypted or otherwise secret text held in a plain std::string, so that it can be handed on
+// without a copy to an interface that takes one (the reply of a command); wiped over its whole
+// capacity when released. Whoever takes the string out (prendre) wipes it in turn.
+class TexteClair {
+ public:
+  TexteClair() = default;
+  explicit TexteClair(std::string texte) noexcept : texte_(std::move(texte)) {}
+  ~TexteClair() { effacer(texte_); }
+  TexteClair(TexteClair&& autre) noexcept : texte_(std::move(autre.texte_)) { effacer(autre.texte_); }
+  TexteClair& operator=(TexteClair&& autre) noexcept {
+    if (this != &autre) {
+      effacer(texte_);
+      texte_ = std::move(autre.texte_);
+      effacer(autre.texte_);
+    }
+    return *this;
+  }
+  TexteClair(const TexteClair& autre) { copier(autre.texte_); }
+  TexteClair& operator=(const TexteClair& autre) {
+    if (this != &autre) {
+      effacer(texte_);
+      copier(autre.texte_);
+    }
+    return *this;
+  }
+
+  std::string& texte() { return texte_; }
+  const std::string& texte() const { return texte_; }
+  std::string prendre() noexcept { return std::exchange(texte_, std::string()); }
+
+ private:
+  // Into a buffer of the right size at once: no grown copy is left behind.
+  void copier(const std::string& source) {
+    std::string nouveau;
+    nouveau.reserve(source.size());
+    nouveau.append(source);
+    texte_.swap(nouveau);
+  }
+  std::string texte_;
+};
 
 inline OctetsSecrets octets_de(std::string_view texte) {
   return OctetsSecrets(texte.begin(), texte.end());

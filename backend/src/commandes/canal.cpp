@@ -5,6 +5,8 @@
 #include <exception>
 #include <variant>
 
+#include "coffre/canonique.hpp"
+
 namespace zelmo::commandes {
 
 Repondeur& Repondeur::operator=(Repondeur&& autre) noexcept {
@@ -19,21 +21,38 @@ Repondeur::~Repondeur() {
   if (envoi_) repondre(Reponse::echec("interne"));
 }
 
+void Repondeur::envoyer(bool succes, std::string json) noexcept {
+  auto envoi = std::exchange(envoi_, nullptr);
+  try {
+    envoi(succes, std::move(json));
+  } catch (...) {
+  }
+}
+
 void Repondeur::repondre(const Reponse& reponse) noexcept {
   if (!envoi_) return;
-  auto envoi = std::exchange(envoi_, nullptr);
   std::string texte;
   try {
-    // Replace rather than throw on invalid UTF-8: a reply must always go out.
-    texte = reponse.valeur.dump(-1, ' ', false, Json::error_handler_t::replace);
+    if (reponse.brut) {
+      texte = reponse.brut->texte();
+    } else {
+      // Replace rather than throw on invalid UTF-8: a reply must always go out.
+      texte = reponse.valeur.dump(-1, ' ', false, Json::error_handler_t::replace);
+    }
   } catch (...) {
-    envoi(false, "\"interne\"");
+    envoyer(false, "\"interne\"");
     return;
   }
-  try {
-    envoi(reponse.succes, std::move(texte));
-  } catch (...) {
+  envoyer(reponse.succes, std::move(texte));
+}
+
+void Repondeur::repondre(Reponse&& reponse) noexcept {
+  if (!envoi_) return;
+  if (reponse.brut) {
+    envoyer(reponse.succes, reponse.brut->prendre());
+    return;
   }
+  repondre(static_cast<const Reponse&>(reponse));
 }
 
 Reserve::Reserve(std::size_t fils) {
@@ -106,11 +125,91 @@ void Repartiteur::enregistrer(Commande commande) {
   commandes_.insert_or_assign(std::move(nom), std::move(commande));
 }
 
+namespace {
+
+bool prend_un_dictionnaire(const Commande& commande) {
+  for (const auto& a : commande.arguments)
+    if (a.type == TypeArgument::DictionnaireTextesCanonique) return true;
+  return false;
+}
+
+// The body as the page sends it: an object whose members are texts or objects of texts, with
+// canonical escapes, each declared argument once with its type. Dictionaries become their
+// canonical text, without a DOM. Anything else, valid or not, is not taken here (nothing), and the
+// general path then gives the same answer as ever.
+std::optional<Appel> decoder_rapide(const Commande& commande, std::string_view texte) {
+  coffre::LecteurRapide l(texte);
+  Appel appel{commande.nom};
+  std::vector<bool> vus(commande.arguments.size(), false);
+  l.blancs();
+  if (!l.prendre('{')) return std::nullopt;
+  l.blancs();
+  if (!l.prendre('}')) {
+    for (;;) {
+      std::string_view nom_brut;
+      bool nom_echappe = false;
+      if (!l.chaine(nom_brut, nom_echappe)) return std::nullopt;
+      const std::string nom = nom_echappe ? coffre::decoder_chaine(nom_brut) : std::string(nom_brut);
+      l.blancs();
+      if (!l.prendre(':')) return std::nullopt;
+      l.blancs();
+      std::size_t i = 0;
+      while (i < commande.arguments.size() && commande.arguments[i].nom != nom) ++i;
+      const Argument* argument = i < commande.arguments.size() ? &commande.arguments[i] : nullptr;
+      // A declared argument given twice: the general path knows which one counts.
+      if (argument && vus[i]) return std::nullopt;
+      if (l.courant() == '"') {
+        std::string_view valeur;
+        bool echappee = false;
+        if (!l.chaine(valeur, echappee)) return std::nullopt;
+        if (argument) {
+          if (argument->type != TypeArgument::Texte) return std::nullopt;
+          appel.arguments[nom] = echappee ? coffre::decoder_chaine(valeur) : std::string(valeur);
+        }
+      } else if (l.courant() == '{') {
+        std::vector<coffre::MembreBrut> membres;
+        if (!l.objet_de_textes(membres)) return std::nullopt;
+        if (argument) {
+          if (argument->type != TypeArgument::DictionnaireTextesCanonique) return std::nullopt;
+          auto canonique = coffre::canonique_depuis_membres(membres);
+          if (!canonique) return std::nullopt;
+          appel.dictionnaires.emplace(nom, std::move(*canonique));
+        }
+      } else {
+        return std::nullopt;
+      }
+      if (argument) vus[i] = true;
+      l.blancs();
+      if (l.prendre(',')) {
+        l.blancs();
+        continue;
+      }
+      if (!l.prendre('}')) return std::nullopt;
+      break;
+    }
+  }
+  l.blancs();
+  if (!l.fini()) return std::nullopt;
+  for (bool vu : vus)
+    if (!vu) return std::nullopt;
+  return appel;
+}
+
+}  // namespace
+
 std::variant<Appel, std::string> Repartiteur::decoder(const Commande& commande, Corps corps) const {
-  Appel appel{commande.nom, Json::object(), {}};
+  Appel appel{commande.nom};
   if (commande.corps_brut) {
     appel.corps = std::move(corps);
     return appel;
+  }
+  if (!corps.octets.empty() && prend_un_dictionnaire(commande)) {
+    auto rapide = decoder_rapide(
+        commande, std::string_view(reinterpret_cast<const char*>(corps.octets.data()), corps.octets.size()));
+    if (rapide) {
+      sodium_memzero(corps.octets.data(), corps.octets.size());
+      return std::move(*rapide);
+    }
   }
   Json recu;
   if (corps.octets.empty()) {
@@ -130,6 +229,7 @@ std::variant<Appel, std::string> Repartiteur::decoder(const Commande& commande, 
         bon = it->is_string();
         break;
       case TypeArgument::DictionnaireTextes:
+      case TypeArgument::DictionnaireTextesCanonique:
         bon = it->is_object();
         if (bon)
           for (const auto& v : *it)

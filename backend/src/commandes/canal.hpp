@@ -16,16 +16,28 @@
 #include <thread>
 #include <vector>
 
+#include "coffre/secret.hpp"
+
 namespace zelmo::commandes {
 
 using Json = nlohmann::json;
 
 // One reply: the success value or the failure value, both JSON.
 struct Reponse {
+  Reponse() = default;
+  Reponse(bool s, Json v) : succes(s), valeur(std::move(v)) {}
   bool succes = false;
   Json valeur;
+  // When present, the value as JSON text already written and checked by the command (the vault's
+  // entries in their canonical text), sent as it is instead of `valeur`; wiped when released.
+  std::optional<coffre::TexteClair> brut;
   static Reponse ok(Json v) { return {true, std::move(v)}; }
   static Reponse echec(Json v) { return {false, std::move(v)}; }
+  static Reponse ok_brut(coffre::TexteClair texte) {
+    Reponse r(true, nullptr);
+    r.brut.emplace(std::move(texte));
+    return r;
+  }
 };
 
 // Delivers exactly one reply. Move-only; one that is dropped unanswered answers "interne",
@@ -42,9 +54,12 @@ class Repondeur {
   ~Repondeur();
 
   void repondre(const Reponse& reponse) noexcept;
+  // The same, handing a ready text on without copying it.
+  void repondre(Reponse&& reponse) noexcept;
   bool a_repondu() const { return !envoi_; }
 
  private:
+  void envoyer(bool succes, std::string json) noexcept;
   Envoi envoi_;
 };
 
@@ -57,12 +72,21 @@ struct Corps {
 
 // What a command receives once its arguments are decoded.
 struct Appel {
+  Appel() = default;
+  Appel(std::string n, Json a = Json::object(), Corps c = {})
+      : nom(std::move(n)), arguments(std::move(a)), corps(std::move(c)) {}
   std::string nom;
   Json arguments = Json::object();  // only the declared arguments, with the declared types
   Corps corps;                       // raw-body commands only; empty otherwise
+  // DictionnaireTextesCanonique arguments read without a DOM, as their canonical text
+  // (coffre/canonique.hpp). Such an argument is here or in `arguments`.
+  std::map<std::string, coffre::TexteClair, std::less<>> dictionnaires;
 };
 
-enum class TypeArgument { Texte, DictionnaireTextes };
+// DictionnaireTextesCanonique is checked as DictionnaireTextes; the command receives it as its
+// canonical text (Appel::dictionnaires) when the body is plain enough to be read without a DOM,
+// otherwise as a DOM in Appel::arguments.
+enum class TypeArgument { Texte, DictionnaireTextes, DictionnaireTextesCanonique };
 struct Argument {
   std::string nom;
   TypeArgument type;

@@ -93,11 +93,13 @@ Reponse ouvrir_coffre(Services& s, Appel& appel) {
   auto session = s.session.acceder();
   auto fichier = lire_fichier_coffre(*dossier);
   if (!fichier) return refus(fichier.erreur());
-  auto ouvert = coffre::ouvrir(vue(*fichier), texte(appel, "motDePasse"));
+  auto ouvert = coffre::ouvrir_texte(vue(*fichier), texte(appel, "motDePasse"));
   if (!ouvert) return refus(ouvert.erreur());
-  depot::sauvegarder_apres_ouverture(*dossier, s.horloge(), *s.erreurs, *s.systeme);
+  // The bytes just opened are the day's backup, if it is still to be made: no second read.
+  depot::sauvegarder_apres_ouverture(*dossier, *fichier, s.horloge(), *s.erreurs, *s.systeme);
   session.remplacer(std::move(ouvert->coffre));
-  return Reponse::ok(std::move(ouvert->entrees));
+  // The canonical text is the very JSON a DOM of the entries would be dumped to.
+  return Reponse::ok_brut(std::move(ouvert->texte));
 }
 
 Reponse ouvrir_coffre_par_secours(Services& s, Appel& appel) {
@@ -111,7 +113,7 @@ Reponse ouvrir_coffre_par_secours(Services& s, Appel& appel) {
                                            texte(appel, "nouveauMotDePasse"), *s.aleatoire);
   if (!ouvert) return refus(ouvert.erreur());
   // Before the file is rewritten: the day's backup, when this opening makes it, holds the old file.
-  depot::sauvegarder_apres_ouverture(*dossier, s.horloge(), *s.erreurs, *s.systeme);
+  depot::sauvegarder_apres_ouverture(*dossier, *fichier, s.horloge(), *s.erreurs, *s.systeme);
   auto nouveau = ouvert->coffre.sceller(ouvert->entrees, *s.aleatoire);
   if (!nouveau) return refus(nouveau.erreur());
   if (auto r = depot::ecrire(*dossier, octets(*nouveau), *s.systeme); !r) return refus(r.erreur());
@@ -126,12 +128,13 @@ Reponse lire_coffre(Services& s, Appel&) {
   if (!session.ouvert()) return refus(E::CoffreVerrouille);
   auto fichier = lire_fichier_coffre(*dossier);
   if (!fichier) return refus(fichier.erreur());
-  auto lu = coffre::analyser(vue(*fichier));
+  auto lu = coffre::analyser_sans_copie(vue(*fichier));
   if (!lu) return refus(lu.erreur());
   // The key in memory, not re-derived; the file's access members are not consulted.
-  auto entrees = coffre::desceller_contenu(session.coffre()->cle(), lu->contenu);
+  auto entrees =
+      coffre::desceller_texte(session.coffre()->cle(), lu->fichier.contenu.nonce, lu->donnees(vue(*fichier)));
   if (!entrees) return refus(entrees.erreur());
-  return Reponse::ok(std::move(*entrees));
+  return Reponse::ok_brut(std::move(*entrees));
 }
 
 Reponse enregistrer_coffre(Services& s, Appel& appel) {
@@ -140,7 +143,11 @@ Reponse enregistrer_coffre(Services& s, Appel& appel) {
   if (!dossier) return refus(E::DisqueInaccessible);
   auto session = s.session.acceder();
   if (!session.ouvert()) return refus(E::CoffreVerrouille);
-  auto fichier = session.coffre()->sceller(appel.arguments.at("entrees"), *s.aleatoire);
+  // Read by the channel without a DOM when the page sent it plainly; otherwise as a DOM.
+  auto texte_entrees = appel.dictionnaires.find("entrees");
+  auto fichier = texte_entrees != appel.dictionnaires.end()
+                     ? session.coffre()->sceller_texte(std::move(texte_entrees->second), *s.aleatoire)
+                     : session.coffre()->sceller(appel.arguments.at("entrees"), *s.aleatoire);
   if (!fichier) return refus(fichier.erreur());
   if (auto r = depot::ecrire(*dossier, octets(*fichier), *s.systeme); !r) return refus(r.erreur());
   return Reponse::ok(nullptr);

@@ -20,7 +20,7 @@ void enregistrer_commandes(Repartiteur& repartiteur, Services& services) {
       {"ouvrir_coffre_par_secours", {{"codeSecours", T::Texte}, {"nouveauMotDePasse", T::Texte}}, Voie::Longue, false,
        commande::ouvrir_coffre_par_secours},
       {"lire_coffre", {}, Voie::Longue, false, commande::lire_coffre},
-      {"enregistrer_coffre", {{"entrees", T::DictionnaireTextes}}, Voie::Longue, false, commande::enregistrer_coffre},
+      {"enregistrer_coffre", {{"entrees", T::DictionnaireTextesCanonique}}, Voie::Longue, false, commande::enregistrer_coffre},
       {"changer_mot_de_passe", {{"ancienMotDePasse", T::Texte}, {"nouveauMotDePasse", T::Texte}}, Voie::Longue, false,
        commande::changer_mot_de_passe},
       {"exporter_coffre", {}, Voie::Longue, false, commande::exporter_coffre},

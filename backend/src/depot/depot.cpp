@@ -234,8 +234,12 @@ ResultatFichier<bool> sauvegarder_du_jour(const fs::path& dossier, std::chrono::
   auto lu = lire(dossier);
   if (!lu) return Echec{lu.erreur()};
   if (!lu->has_value()) return false;
-  const Octets& octets = **lu;
+  return sauvegarder_du_jour(dossier, **lu, date, garder, systeme);
+}
 
+ResultatFichier<bool> sauvegarder_du_jour(const fs::path& dossier, std::span<const unsigned char> octets,
+                                          std::chrono::year_month_day date, std::size_t garder,
+                                          const Systeme& systeme) {
   const fs::path sauvegardes = dossier / nom_sauvegardes;
   if (auto r = creer_dossiers(sauvegardes); !r) return Echec{r.erreur()};
 
@@ -286,6 +290,14 @@ void sauvegarder_apres_ouverture(const fs::path& dossier, std::chrono::system_cl
   // The calendar date in UTC: no time-zone offset is applied.
   const std::chrono::year_month_day date{std::chrono::floor<std::chrono::days>(maintenant)};
   auto r = sauvegarder_du_jour(dossier, date, sauvegardes_gardees, systeme);
+  if (!r) erreurs << "sauvegarde quotidienne impossible : " << r.erreur().texte << '\n' << std::flush;
+}
+
+void sauvegarder_apres_ouverture(const fs::path& dossier, std::span<const unsigned char> octets,
+                                 std::chrono::system_clock::time_point maintenant, std::ostream& erreurs,
+                                 const Systeme& systeme) {
+  const std::chrono::year_month_day date{std::chrono::floor<std::chrono::days>(maintenant)};
+  auto r = sauvegarder_du_jour(dossier, octets, date, sauvegardes_gardees, systeme);
   if (!r) erreurs << "sauvegarde quotidienne impossible : " << r.erreur().texte << '\n' << std::flush;
 }
 

@@ -71,6 +71,10 @@ bool est_nom_sauvegarde(std::string_view nom);
 // Answers whether a backup was written.
 ResultatFichier<bool> sauvegarder_du_jour(const fs::path& dossier, std::chrono::year_month_day date,
                                           std::size_t garder, const Systeme& systeme = systeme_reel());
+// The same from the vault file's bytes already read.
+ResultatFichier<bool> sauvegarder_du_jour(const fs::path& dossier, std::span<const unsigned char> octets,
+                                          std::chrono::year_month_day date, std::size_t garder,
+                                          const Systeme& systeme = systeme_reel());
 
 // The daily backup as the opening commands take it: the UTC date, ten kept. Never fails; a
 // failure is written to `erreurs` as one line.
@@ -78,6 +82,11 @@ void sauvegarder_apres_ouverture(const fs::path& dossier,
                                  std::chrono::system_clock::time_point maintenant,
                                  std::ostream& erreurs, const Systeme& systeme = systeme_reel());
 void sauvegarder_apres_ouverture(const fs::path& dossier);
+// The same from the vault file's bytes as the opening read them (under the open-vault lock): the
+// file is not read a second time.
+void sauvegarder_apres_ouverture(const fs::path& dossier, std::span<const unsigned char> octets,
+                                 std::chrono::system_clock::time_point maintenant, std::ostream& erreurs,
+                                 const Systeme& systeme = systeme_reel());
 
 // Writes a whole buffer: partial writes continued, interrupted writes retried, zero written is an error.
 ResultatFichier<Rien> ecrire_tout(int fd, std::span<const unsigned char> octets, const Systeme& systeme,
