@@ -204,7 +204,7 @@ TEST(CanalCanonique, MemesEntreesMemesRefusQueLeDom) {
   Repartiteur r(2, 2);
   auto reponse = [](Appel& a) {
     auto it = a.dictionnaires.find("entrees");
-    if (it != a.dictionnaires.end()) return Reponse::ok_brut(std::move(it->second));
+    if (it != a.dictionnaires.end()) return Reponse::ok_brut(it->second.texte());
     return Reponse::ok(a.arguments);
   };
   // The two commands answer the same JSON value: {"entrees":…,"cle":…} from the DOM, or the

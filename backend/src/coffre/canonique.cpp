@@ -342,7 +342,8 @@ std::optional<TexteClair> texte_canonique(const nlohmann::json& entrees) {
   return resultat;
 }
 
-std::optional<TexteClair> canonique_depuis_membres(std::vector<MembreBrut>& membres) {
+std::optional<DictionnaireCanonique> DictionnaireCanonique::trier(std::vector<MembreBrut> membres,
+                                                                  std::shared_ptr<const void> source) {
   // Names holding an escape are compared once decoded; the others as they are.
   std::size_t echappes = 0;
   for (const auto& m : membres) echappes += m.nom_echappe ? 1 : 0;
@@ -350,42 +351,66 @@ std::optional<TexteClair> canonique_depuis_membres(std::vector<MembreBrut>& memb
   decodes.reserve(echappes);  // never moved: the views below stay valid
   struct Rang {
     std::string_view nom;
-    const MembreBrut* membre;
+    std::size_t indice;
   };
-  std::vector<Rang> cles;
-  cles.reserve(membres.size());
+  std::vector<Rang> rangs;
+  rangs.reserve(membres.size());
   std::size_t longueur = 2 + (membres.empty() ? 0 : membres.size() - 1);
-  for (const auto& m : membres) {
+  for (std::size_t i = 0; i < membres.size(); ++i) {
+    const MembreBrut& m = membres[i];
     if (m.nom_echappe) {
       decodes.push_back(decoder_chaine(m.nom));
-      cles.push_back({decodes.back(), &m});
+      rangs.push_back({decodes.back(), i});
     } else {
-      cles.push_back({m.nom, &m});
+      rangs.push_back({m.nom, i});
     }
     longueur += m.nom.size() + m.valeur.size() + 5;
   }
-  std::sort(cles.begin(), cles.end(), [](const Rang& a, const Rang& b) { return a.nom < b.nom; });
+  std::sort(rangs.begin(), rangs.end(), [](const Rang& a, const Rang& b) { return a.nom < b.nom; });
   const bool double_nom =
-      std::adjacent_find(cles.begin(), cles.end(), [](const Rang& a, const Rang& b) { return a.nom == b.nom; }) !=
-      cles.end();
-  std::optional<TexteClair> resultat;
+      std::adjacent_find(rangs.begin(), rangs.end(), [](const Rang& a, const Rang& b) { return a.nom == b.nom; }) !=
+      rangs.end();
+  std::optional<DictionnaireCanonique> resultat;
   if (!double_nom) {
-    std::string t;
-    t.reserve(longueur);
-    t.push_back('{');
-    for (std::size_t i = 0; i < cles.size(); ++i) {
-      if (i > 0) t.push_back(',');
-      t.push_back('"');
-      t.append(cles[i].membre->nom);
-      t.append("\":\"");
-      t.append(cles[i].membre->valeur);
-      t.push_back('"');
-    }
-    t.push_back('}');
-    resultat.emplace(std::move(t));
+    DictionnaireCanonique d;
+    d.membres_.reserve(membres.size());
+    for (const Rang& r : rangs) d.membres_.push_back(membres[r.indice]);
+    d.longueur_ = longueur;
+    d.source_ = std::move(source);
+    resultat.emplace(std::move(d));
   }
-  for (auto& d : decodes) effacer(d);
+  for (auto& n : decodes) effacer(n);
   return resultat;
+}
+
+void DictionnaireCanonique::ecrire(char* o) const {
+  auto copier = [&o](std::string_view t) {
+    std::memcpy(o, t.data(), t.size());
+    o += t.size();
+  };
+  *o++ = '{';
+  for (std::size_t i = 0; i < membres_.size(); ++i) {
+    if (i > 0) *o++ = ',';
+    *o++ = '"';
+    copier(membres_[i].nom);
+    copier("\":\"");
+    copier(membres_[i].valeur);
+    *o++ = '"';
+  }
+  *o = '}';
+}
+
+TexteClair DictionnaireCanonique::texte() const {
+  TexteClair t;
+  t.texte().resize(longueur_);
+  ecrire(t.texte().data());
+  return t;
+}
+
+std::optional<TexteClair> canonique_depuis_membres(std::vector<MembreBrut>& membres) {
+  auto d = DictionnaireCanonique::trier(membres, nullptr);
+  if (!d) return std::nullopt;
+  return d->texte();
 }
 
 }  // namespace zelmo::coffre

@@ -11,6 +11,7 @@
 // path (nlohmann's parser), which keeps every answer as it was.
 #pragma once
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,6 +66,25 @@ class LecteurRapide {
 
 // The text a canonical token stands for.
 std::string decoder_chaine(std::string_view brut);
+
+// An object of texts read by LecteurRapide, kept as its members' raw tokens in byte order of their
+// names: its canonical text is written on demand, straight where it is wanted (where it is sealed),
+// never built apart. Keeps alive the text the tokens lie in (`source`, which wipes it when released).
+class DictionnaireCanonique {
+ public:
+  // Sorts the members; nothing when a name appears twice.
+  static std::optional<DictionnaireCanonique> trier(std::vector<MembreBrut> membres,
+                                                    std::shared_ptr<const void> source);
+  std::size_t longueur() const { return longueur_; }
+  void ecrire(char* sortie) const;  // exactly longueur() bytes
+  TexteClair texte() const;         // the same, in a text of its own
+
+ private:
+  DictionnaireCanonique() = default;
+  std::vector<MembreBrut> membres_;
+  std::size_t longueur_ = 0;
+  std::shared_ptr<const void> source_;
+};
 
 // The canonical text of these members (sorted here). Nothing when a name appears twice.
 std::optional<TexteClair> canonique_depuis_membres(std::vector<MembreBrut>& membres);

@@ -152,7 +152,12 @@ ResultatCoffre<std::string> sceller_dans_fichier(const CoffreOuvert& coffre, std
   }
   char* zone = fichier.data() + debut;
   auto* clair = reinterpret_cast<unsigned char*>(zone + base64_scelle - scelle);
-  ecrire(reinterpret_cast<char*>(clair));
+  try {
+    ecrire(reinterpret_cast<char*>(clair));
+  } catch (...) {
+    sodium_memzero(clair, longueur);
+    return echec(TypeErreur::Interne);
+  }
   if (!chiffrer_sur_place({clair, scelle}, longueur, nonce, etiquette_contenu, coffre.cle())) {
     sodium_memzero(clair, longueur);
     return echec(TypeErreur::Interne);
@@ -171,6 +176,11 @@ ResultatCoffre<std::string> CoffreOuvert::sceller(const Entrees& entrees, Source
   if (!longueur) return echec(TypeErreur::Interne);
   return sceller_dans_fichier(
       *this, *longueur, [&](char* sortie) { ecrire_canonique(entrees, sortie); }, aleatoire);
+}
+
+ResultatCoffre<std::string> CoffreOuvert::sceller_ecrit(std::size_t longueur, const std::function<void(char*)>& ecrire,
+                                                        SourceAleatoire& aleatoire) const {
+  return sceller_dans_fichier(*this, longueur, ecrire, aleatoire);
 }
 
 ResultatCoffre<std::string> CoffreOuvert::sceller_texte(TexteClair texte, SourceAleatoire& aleatoire) const {

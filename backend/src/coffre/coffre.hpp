@@ -2,6 +2,7 @@
 // recovery code; the entries sealed under the content key. Pure functions of their inputs and of
 // the random source; every key, derived key and plain text is wiped once used.
 #pragma once
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -42,6 +43,10 @@ class CoffreOuvert {
   // The same from the entries' canonical text (coffre/canonique.hpp), without a DOM. The text is
   // consumed: wiped once sealed.
   ResultatCoffre<std::string> sceller_texte(TexteClair texte, SourceAleatoire& aleatoire) const;
+  // The same from a writer of the canonical text, which writes exactly `longueur` bytes where they
+  // are sealed (no copy of the plain text is made).
+  ResultatCoffre<std::string> sceller_ecrit(std::size_t longueur, const std::function<void(char*)>& ecrire,
+                                            SourceAleatoire& aleatoire) const;
 
  private:
   Acces acces_;

@@ -137,7 +137,8 @@ bool prend_un_dictionnaire(const Commande& commande) {
 // canonical escapes, each declared argument once with its type. Dictionaries become their
 // canonical text, without a DOM. Anything else, valid or not, is not taken here (nothing), and the
 // general path then gives the same answer as ever.
-std::optional<Appel> decoder_rapide(const Commande& commande, std::string_view texte) {
+std::optional<Appel> decoder_rapide(const Commande& commande, const std::shared_ptr<std::vector<unsigned char>>& corps) {
+  const std::string_view texte(reinterpret_cast<const char*>(corps->data()), corps->size());
   coffre::LecteurRapide l(texte);
   Appel appel{commande.nom};
   std::vector<bool> vus(commande.arguments.size(), false);
@@ -171,7 +172,7 @@ std::optional<Appel> decoder_rapide(const Commande& commande, std::string_view t
         if (!l.objet_de_textes(membres)) return std::nullopt;
         if (argument) {
           if (argument->type != TypeArgument::DictionnaireTextesCanonique) return std::nullopt;
-          auto canonique = coffre::canonique_depuis_membres(membres);
+          auto canonique = coffre::DictionnaireCanonique::trier(std::move(membres), corps);
           if (!canonique) return std::nullopt;
           appel.dictionnaires.emplace(nom, std::move(*canonique));
         }
@@ -204,12 +205,16 @@ std::variant<Appel, std::string> Repartiteur::decoder(const Commande& commande, 
     return appel;
   }
   if (!corps.octets.empty() && prend_un_dictionnaire(commande)) {
-    auto rapide = decoder_rapide(
-        commande, std::string_view(reinterpret_cast<const char*>(corps.octets.data()), corps.octets.size()));
-    if (rapide) {
-      sodium_memzero(corps.octets.data(), corps.octets.size());
-      return std::move(*rapide);
-    }
+    // The body stays alive behind the dictionaries read from it, and is wiped once they are gone.
+    std::shared_ptr<std::vector<unsigned char>> partage(
+        new std::vector<unsigned char>(std::move(corps.octets)), [](std::vector<unsigned char>* octets) {
+          sodium_memzero(octets->data(), octets->size());
+          delete octets;
+        });
+    auto rapide = decoder_rapide(commande, partage);
+    if (rapide) return std::move(*rapide);
+    // Not taken: back to the general path, which wipes the body once parsed.
+    corps.octets = std::move(*partage);
   }
   Json recu;
   if (corps.octets.empty()) {

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "coffre/canonique.hpp"
 #include "coffre/secret.hpp"
 
 namespace zelmo::commandes {
@@ -78,9 +79,10 @@ struct Appel {
   std::string nom;
   Json arguments = Json::object();  // only the declared arguments, with the declared types
   Corps corps;                       // raw-body commands only; empty otherwise
-  // DictionnaireTextesCanonique arguments read without a DOM, as their canonical text
-  // (coffre/canonique.hpp). Such an argument is here or in `arguments`.
-  std::map<std::string, coffre::TexteClair, std::less<>> dictionnaires;
+  // DictionnaireTextesCanonique arguments read without a DOM: writers of their canonical text
+  // (coffre/canonique.hpp), over the request body, kept until the call ends and then wiped. Such an
+  // argument is here or in `arguments`.
+  std::map<std::string, coffre::DictionnaireCanonique, std::less<>> dictionnaires;
 };
 
 // DictionnaireTextesCanonique is checked as DictionnaireTextes; the command receives it as its

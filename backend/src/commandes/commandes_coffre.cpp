@@ -114,11 +114,19 @@ Reponse ouvrir_coffre_par_secours(Services& s, Appel& appel) {
   if (!ouvert) return refus(ouvert.erreur());
   // Before the file is rewritten: the day's backup, when this opening makes it, holds the old file.
   depot::sauvegarder_apres_ouverture(*dossier, *fichier, s.horloge(), *s.erreurs, *s.systeme);
+  // The entries go out as their canonical text (the JSON their DOM dumps to), wiped once sent;
+  // the DOM is wiped here.
+  struct Effacement {
+    coffre::Entrees& entrees;
+    ~Effacement() { coffre::effacer(entrees); }
+  } effacement_entrees{ouvert->entrees};
   auto nouveau = ouvert->coffre.sceller(ouvert->entrees, *s.aleatoire);
   if (!nouveau) return refus(nouveau.erreur());
+  auto texte_entrees = coffre::texte_canonique(ouvert->entrees);
+  if (!texte_entrees) return refus(E::Interne);
   if (auto r = depot::ecrire(*dossier, octets(*nouveau), *s.systeme); !r) return refus(r.erreur());
   session.remplacer(std::move(ouvert->coffre));
-  return Reponse::ok(std::move(ouvert->entrees));
+  return Reponse::ok_brut(std::move(*texte_entrees));
 }
 
 Reponse lire_coffre(Services& s, Appel&) {
@@ -146,7 +154,9 @@ Reponse enregistrer_coffre(Services& s, Appel& appel) {
   // Read by the channel without a DOM when the page sent it plainly; otherwise as a DOM.
   auto texte_entrees = appel.dictionnaires.find("entrees");
   auto fichier = texte_entrees != appel.dictionnaires.end()
-                     ? session.coffre()->sceller_texte(std::move(texte_entrees->second), *s.aleatoire)
+                     ? session.coffre()->sceller_ecrit(
+                           texte_entrees->second.longueur(),
+                           [&](char* sortie) { texte_entrees->second.ecrire(sortie); }, *s.aleatoire)
                      : session.coffre()->sceller(appel.arguments.at("entrees"), *s.aleatoire);
   if (!fichier) return refus(fichier.erreur());
   if (auto r = depot::ecrire(*dossier, octets(*fichier), *s.systeme); !r) return refus(r.erreur());
