@@ -183,13 +183,6 @@ ResultatCoffre<std::string> CoffreOuvert::sceller_ecrit(std::size_t longueur, co
   return sceller_dans_fichier(*this, longueur, ecrire, aleatoire);
 }
 
-ResultatCoffre<std::string> CoffreOuvert::sceller_texte(TexteClair texte, SourceAleatoire& aleatoire) const {
-  const std::string& t = texte.texte();
-  // `texte` is wiped on the way out, whatever happens.
-  return sceller_dans_fichier(
-      *this, t.size(), [&](char* sortie) { std::memcpy(sortie, t.data(), t.size()); }, aleatoire);
-}
-
 ResultatCoffre<std::string> tirer_code_secours(SourceAleatoire& aleatoire) {
   OctetsSecrets tirage(20);
   if (!aleatoire.tirer(tirage)) return echec(TypeErreur::Interne);

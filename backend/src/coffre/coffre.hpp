@@ -40,11 +40,8 @@ class CoffreOuvert {
 
   // A complete vault file holding these entries under a new nonce. Fails with Interne.
   ResultatCoffre<std::string> sceller(const Entrees& entrees, SourceAleatoire& aleatoire) const;
-  // The same from the entries' canonical text (coffre/canonique.hpp), without a DOM. The text is
-  // consumed: wiped once sealed.
-  ResultatCoffre<std::string> sceller_texte(TexteClair texte, SourceAleatoire& aleatoire) const;
-  // The same from a writer of the canonical text, which writes exactly `longueur` bytes where they
-  // are sealed (no copy of the plain text is made).
+  // The same from a writer of the entries' canonical text (coffre/canonique.hpp), which writes
+  // exactly `longueur` bytes where they are sealed: no DOM, no copy of the plain text.
   ResultatCoffre<std::string> sceller_ecrit(std::size_t longueur, const std::function<void(char*)>& ecrire,
                                             SourceAleatoire& aleatoire) const;
 
