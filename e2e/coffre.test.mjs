@@ -142,6 +142,13 @@ test('a disk that refuses writes shows the banner; the first write that succeeds
     await app.attendreQue(async () => (await app.texte('.echange-boite h2')) === 'Modifications non enregistrées', 'question');
     assert.ok(app.fenetre(), 'the window stays');
     await app.cliquer('.echange-boite [data-role=rester]');
+    // Asked again well after the shell's patience for an unanswered request: staying answered the
+    // first one, so the page is asked again instead of the window being closed by force.
+    await attendre(10500);
+    app.demanderFermeture();
+    await app.attendreQue(async () => (await app.texte('.echange-boite h2')) === 'Modifications non enregistrées', 'question à nouveau');
+    assert.ok(app.fenetre(), 'the window still stays');
+    await app.cliquer('.echange-boite [data-role=rester]');
   } finally {
     rmdirSync(bloque);
   }

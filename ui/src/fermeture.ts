@@ -26,7 +26,9 @@ export async function installerFermeture(terminer: () => Promise<boolean>): Prom
         // A flush that throws must not keep the window open for ever.
       }
       try {
+        // Staying open answers the request: listening again tells the shell so.
         if (fermer) await plateforme.detruireFenetre();
+        else await plateforme.ecouterFenetre(EVENEMENT_FERMETURE);
       } finally {
         enCours = false;
       }

@@ -331,6 +331,9 @@ void Shell::enregistrer_operations() {
       if (appel.arguments["evenement"].get<std::string>() != evenement_fermeture)
         return Reponse::echec("événement de fenêtre inconnu : « " + appel.arguments["evenement"].get<std::string>() + " »");
       page_ecoute_fermeture_ = active;
+      // Listening again answers the pending close request (the page chose to stay open): a later
+      // request starts a new wait instead of counting as an insistent second one.
+      sur_principal([this] { fermeture_demandee_depuis_ = 0; });
       return Reponse::ok(nullptr);
     };
   };

@@ -41,6 +41,8 @@ describe('installerFermeture', () => {
     await vi.waitFor(() => expect(terminer).toHaveBeenCalledTimes(1));
     await new Promise((r) => setTimeout(r, 10));
     expect(detruite()).toBe(0);
+    // Listening again tells the shell the request was answered.
+    expect(canal.noms().filter((n) => n === 'plateforme.fenetre_ecouter')).toHaveLength(2);
     demanderFermeture();
     await vi.waitFor(() => expect(terminer).toHaveBeenCalledTimes(2));
   });
