@@ -1,7 +1,7 @@
 // What the boot hands to every screen of the newer layer: the identity, the store, the saver and
 // the wholesale replacement of the entries; and the store's change handler (journal, then saving).
 import { MagasinEntrees, type Entrees } from './magasin';
-import { EnregistreurDiffere } from './enregistreur';
+import { EnregistreurDiffere, type CompteRendu } from './enregistreur';
 import { journaliserModifications, lireJournal, ecrireJournal } from './journal';
 import { CLE_IDENTITE, creerIdentite, texteIdentite, type Identite } from './identite';
 
@@ -12,7 +12,8 @@ export interface Acces {
   readonly identite: Identite;
   renommer(nom: string): boolean;
   dresserCatalogue(entrees: Entrees): Promise<unknown[]>;
-  enregistrerMaintenant(): Promise<void>;
+  /** Writes every pending change now; resolves with the outcome (never rejects). */
+  enregistrerMaintenant(): Promise<CompteRendu>;
   ecrireEntree(cle: string, valeur: string): void;
   lireEntrees(): Entrees;
   remplacerEntrees(entrees: Entrees): Promise<void>;
@@ -44,9 +45,29 @@ export function creerGestionnaireChangement(options: {
         ? null
         : journaliserModifications(fichesVues, fiches, lireJournal(instantane[CLE_JOURNAL]), maintenant(), options.nomCourant());
     fichesVues = fiches;
-    if (journal === null) options.enregistreur.planifier(instantane);
-    else options.magasin().setItem(CLE_JOURNAL, ecrireJournal(journal));
+    const texteJournal = journal === null ? null : ecrireJournal(journal);
+    // Storing an identical journal (two changes within one millisecond) notifies nobody: the
+    // snapshot must then be scheduled here, or the newer sheets would never be written.
+    if (texteJournal === null || texteJournal === (instantane[CLE_JOURNAL] ?? null)) options.enregistreur.planifier(instantane);
+    else options.magasin().setItem(CLE_JOURNAL, texteJournal);
   };
+}
+
+/**
+ * The complete map a replacement writes: the given keys in their order, the journal last (the given
+ * journal wins over one computed for the new sheets); a key given without a value keeps the store's.
+ */
+export function ordonnerRemplacement(entrees: Entrees, actuelle: (cle: string) => string | null): Entrees {
+  const cles = Object.keys(entrees).filter((k) => k !== CLE_JOURNAL);
+  if (Object.prototype.hasOwnProperty.call(entrees, CLE_JOURNAL)) cles.push(CLE_JOURNAL);
+  const resultat: Entrees = {};
+  for (const cle of cles) {
+    const valeur = entrees[cle] ?? actuelle(cle);
+    if (valeur === undefined || valeur === null) continue;
+    if (cle === '__proto__') Object.defineProperty(resultat, cle, { value: valeur, enumerable: true, writable: true, configurable: true });
+    else resultat[cle] = valeur;
+  }
+  return resultat;
 }
 
 export function creerAcces(options: {
@@ -71,22 +92,16 @@ export function creerAcces(options: {
     },
     // The catalogue of frameworks comes with the exchange between teachers.
     dresserCatalogue: async () => [],
-    async enregistrerMaintenant() {
-      await enregistreur.vider();
-    },
+    enregistrerMaintenant: () => enregistreur.vider(),
     ecrireEntree: (cle, valeur) => magasin.setItem(cle, valeur),
     lireEntrees: () => magasin.entrees(),
+    // All or nothing: the new map is written on its own; the store changes only once it is on disk.
+    // A failed write leaves the store, the workspace and the pending state as they were.
     async remplacerEntrees(entrees) {
-      const cles = Object.keys(entrees).filter((k) => k !== CLE_JOURNAL);
-      if (Object.prototype.hasOwnProperty.call(entrees, CLE_JOURNAL)) cles.push(CLE_JOURNAL);
-      for (const cle of cles) {
-        const valeur = entrees[cle];
-        if (valeur !== undefined) magasin.setItem(cle, valeur);
-      }
-      for (const cle of Object.keys(magasin.entrees()))
-        if (!Object.prototype.hasOwnProperty.call(entrees, cle)) magasin.removeItem(cle);
-      const compteRendu = await enregistreur.vider();
+      const nouvelles = ordonnerRemplacement(entrees, (cle) => magasin.getItem(cle));
+      const compteRendu = await enregistreur.remplacer(nouvelles);
       if (!compteRendu.reussi) throw compteRendu.erreur;
+      magasin.remplacerSansNotifier(nouvelles);
       recharger();
     },
   };

@@ -3,6 +3,7 @@
 import { html, render, type TemplateResult } from 'lit-html';
 import {
   creerCoffre,
+  ErreurDuCoffre,
   exporterCoffre,
   installerCoffre,
   messageErreur,
@@ -11,13 +12,19 @@ import {
 } from './client-coffre';
 import { creerIdentite, longueurCaracteres, LONGUEUR_MAX_NOM, type Identite } from './identite';
 import { ouvrirDialogue } from './dialogue';
+import { confirmerFermetureCodeSecours, garderFermeture } from './fermeture';
+import { identifiant, occuper, signalerChamps } from './formulaires';
 import type { Entrees } from './magasin';
+import type { CompteRendu } from './enregistreur';
 
 export type ProblemeMotDePasse = 'trop-court' | 'confirmation-differente' | null;
 
 export const MESSAGE_TROP_COURT = 'Le mot de passe doit compter au moins 8 caractères.';
 export const MESSAGE_CONFIRMATION = 'Les deux saisies du mot de passe ne sont pas identiques.';
 export const MESSAGE_NOM_VIDE = 'Indiquez votre nom pour continuer.';
+export const MESSAGE_MOT_DE_PASSE_VIDE = 'Saisissez votre mot de passe.';
+export const MESSAGE_CODE_VIDE = 'Saisissez votre code de secours.';
+export const MESSAGE_CASE_NON_COCHEE = 'Cochez la case pour confirmer que vous avez noté ce code.';
 
 export function verifierMotDePasse(motDePasse: string, confirmation: string): ProblemeMotDePasse {
   if (longueurCaracteres(motDePasse) < 8) return 'trop-court';
@@ -25,47 +32,72 @@ export function verifierMotDePasse(motDePasse: string, confirmation: string): Pr
   return null;
 }
 
-function messageProbleme(p: Exclude<ProblemeMotDePasse, null>): string {
-  return p === 'trop-court' ? MESSAGE_TROP_COURT : MESSAGE_CONFIRMATION;
+/** A problem found before anything is sent: its message and the fields it is about. */
+interface Probleme {
+  message: string;
+  champs: string[];
 }
 
-class ErreurLocale extends Error {}
+function problemeMotDePasse(p: ProblemeMotDePasse): Probleme | null {
+  if (p === 'trop-court') return { message: MESSAGE_TROP_COURT, champs: ['motDePasse'] };
+  if (p === 'confirmation-differente') return { message: MESSAGE_CONFIRMATION, champs: ['confirmation'] };
+  return null;
+}
 
-const ligneErreur = html`<p class="coffre-erreur" role="alert" hidden></p>`;
+const ligneErreur = () => html`<p class="coffre-erreur" id=${identifiant('coffre-erreur')} role="alert" hidden></p>`;
 
-function montrerErreur(formulaire: HTMLFormElement, message: string): void {
+/** Shows the error line's message, tied to the fields it is about (the first one focused). */
+function montrerErreur(formulaire: HTMLFormElement, message: string, champs: string[] = [], selectionner = false): void {
   const ligne = formulaire.querySelector<HTMLElement>('.coffre-erreur');
   if (!ligne) return;
   ligne.textContent = message;
   ligne.hidden = false;
+  signalerChamps(formulaire, ligne, champs, selectionner);
 }
 
 function champ(formulaire: HTMLFormElement, nom: string): string {
   return (formulaire.elements.namedItem(nom) as HTMLInputElement | null)?.value ?? '';
 }
 
-/** Shows one screen: a new form with the markup, alone in the container, focus on its first input. */
+/**
+ * Shows one screen: a new form with the markup, alone in the container, focus on its first input.
+ * The form checks its fields itself, with French messages (never the browser's bubbles).
+ */
 function montrer(conteneur: HTMLElement, contenu: TemplateResult): HTMLFormElement {
   const formulaire = document.createElement('form');
+  formulaire.noValidate = true;
   render(contenu, formulaire);
   conteneur.replaceChildren(formulaire);
   formulaire.querySelector<HTMLInputElement>('input')?.focus();
   return formulaire;
 }
 
-/** Submission with one command at a time: the disabled button ignores a second Enter. */
-function surSoumission(formulaire: HTMLFormElement, action: () => Promise<void>): void {
+/**
+ * Submission with one command at a time: the disabled button ignores a second Enter. Local checks
+ * (`verifier`) come first and send nothing; while the command runs the form is busy, its button
+ * saying `enCours`. A refused password or code selects the field named `aReprendre`.
+ */
+function surSoumission(
+  formulaire: HTMLFormElement,
+  options: { verifier?: () => Probleme | null; executer: () => Promise<void>; enCours: string; aReprendre?: string },
+): void {
   formulaire.addEventListener('submit', async (e) => {
     e.preventDefault();
     const bouton = formulaire.querySelector<HTMLButtonElement>('button[type=submit]');
     if (!bouton || bouton.disabled) return;
-    bouton.disabled = true;
+    const probleme = options.verifier?.() ?? null;
+    if (probleme) {
+      montrerErreur(formulaire, probleme.message, probleme.champs);
+      return;
+    }
+    const liberer = occuper(formulaire, bouton, options.enCours);
     try {
-      await action();
+      await options.executer();
     } catch (erreur) {
-      montrerErreur(formulaire, erreur instanceof ErreurLocale ? erreur.message : messageErreur(erreur));
+      const refus = erreur instanceof ErreurDuCoffre && erreur.code === 'acces-refuse' && options.aReprendre;
+      montrerErreur(formulaire, messageErreur(erreur), refus ? [refus] : [], true);
     } finally {
-      bouton.disabled = false;
+      liberer();
     }
   });
 }
@@ -95,17 +127,16 @@ export function afficherEcransCoffre(verrouille: boolean): Promise<Entrees> {
           <label>Mot de passe, une seconde fois
             <input type="password" name="confirmation" autocomplete="new-password" required /></label>
           <p class="coffre-avertissement">Sans ce mot de passe ni le code de secours affiché à l'étape suivante, vos données <strong>sont définitivement illisibles : personne ne peut les récupérer.</strong></p>
-          ${ligneErreur}
+          ${ligneErreur()}
           <div class="coffre-actions">
             <button type="button" class="lnk" data-role="transfert">J'ai déjà mes données sur un autre ordinateur</button>
             <button type="submit" class="btn primary">Créer mon espace protégé</button>
           </div>`,
       );
-      surSoumission(f, async () => {
-        const motDePasse = champ(f, 'motDePasse');
-        const probleme = verifierMotDePasse(motDePasse, champ(f, 'confirmation'));
-        if (probleme) throw new ErreurLocale(messageProbleme(probleme));
-        code(await creerCoffre(motDePasse));
+      surSoumission(f, {
+        verifier: () => problemeMotDePasse(verifierMotDePasse(champ(f, 'motDePasse'), champ(f, 'confirmation'))),
+        executer: async () => code(await creerCoffre(champ(f, 'motDePasse'))),
+        enCours: 'Création en cours…',
       });
       f.querySelector('[data-role=transfert]')!.addEventListener('click', async () => {
         try {
@@ -117,26 +148,38 @@ export function afficherEcransCoffre(verrouille: boolean): Promise<Entrees> {
     };
 
     const code = (codeSecours: string) => {
+      const idCode = identifiant('coffre-code');
+      // The heading takes the focus, so that the screen is read from its start; the code can be
+      // reached and selected from the keyboard, and describes the box that says it was noted.
       const f = montrer(
         conteneur,
-        html`<h1>Notez votre code de secours</h1>
+        html`<h1 tabindex="-1">Notez votre code de secours</h1>
           <p>Si vous oubliez votre mot de passe, ce code est le seul moyen de retrouver vos données.<br />Il ne sera plus jamais affiché : recopiez-le sur papier et rangez-le hors de cet ordinateur.</p>
-          <div class="coffre-code" data-role="code">${codeSecours}</div>
-          <label class="coffre-case"><input type="checkbox" name="note" required /> J'ai noté ce code en lieu sûr</label>
+          <div class="coffre-code" data-role="code" id=${idCode} tabindex="0">${codeSecours}</div>
+          <label class="coffre-case"><input type="checkbox" name="note" required aria-describedby=${idCode} /> J'ai noté ce code en lieu sûr</label>
+          ${ligneErreur()}
           <div class="coffre-actions"><span></span><button type="submit" class="btn primary">Continuer</button></div>`,
       );
+      f.querySelector<HTMLElement>('h1')!.focus();
+      // Shown once only: closing the window now asks first.
+      const leverGarde = garderFermeture(confirmerFermetureCodeSecours);
       const boite = f.querySelector<HTMLElement>('.coffre-code')!;
-      boite.addEventListener('click', () => {
+      const selectionner = () => {
         const selection = window.getSelection();
         const plage = document.createRange();
         plage.selectNodeContents(boite);
         selection?.removeAllRanges();
         selection?.addRange(plage);
-      });
+      };
+      boite.addEventListener('click', selectionner);
+      boite.addEventListener('focus', selectionner);
       f.addEventListener('submit', (e) => {
         e.preventDefault();
-        // The browser refuses the submission while the box is unticked; check again all the same.
-        if (!(f.elements.namedItem('note') as HTMLInputElement).checked) return;
+        if (!(f.elements.namedItem('note') as HTMLInputElement).checked) {
+          montrerErreur(f, MESSAGE_CASE_NON_COCHEE, ['note']);
+          return;
+        }
+        leverGarde();
         finir({});
       });
     };
@@ -148,13 +191,18 @@ export function afficherEcransCoffre(verrouille: boolean): Promise<Entrees> {
           <p>Saisissez votre mot de passe pour ouvrir vos données.</p>
           <label>Mot de passe
             <input type="password" name="motDePasse" autocomplete="current-password" required /></label>
-          ${ligneErreur}
+          ${ligneErreur()}
           <div class="coffre-actions">
             <button type="button" class="lnk" data-role="oubli">Mot de passe oublié ?</button>
             <button type="submit" class="btn primary">Ouvrir</button>
           </div>`,
       );
-      surSoumission(f, async () => finir(await ouvrirCoffre(champ(f, 'motDePasse'))));
+      surSoumission(f, {
+        verifier: () => (champ(f, 'motDePasse') ? null : { message: MESSAGE_MOT_DE_PASSE_VIDE, champs: ['motDePasse'] }),
+        executer: async () => finir(await ouvrirCoffre(champ(f, 'motDePasse'))),
+        enCours: 'Vérification du mot de passe…',
+        aReprendre: 'motDePasse',
+      });
       f.querySelector('[data-role=oubli]')!.addEventListener('click', secours);
     };
 
@@ -169,17 +217,20 @@ export function afficherEcransCoffre(verrouille: boolean): Promise<Entrees> {
             <input type="password" name="motDePasse" autocomplete="new-password" required /></label>
           <label>Nouveau mot de passe, une seconde fois
             <input type="password" name="confirmation" autocomplete="new-password" required /></label>
-          ${ligneErreur}
+          ${ligneErreur()}
           <div class="coffre-actions">
             <button type="button" class="lnk" data-role="retour">← Retour</button>
             <button type="submit" class="btn primary">Ouvrir et changer le mot de passe</button>
           </div>`,
       );
-      surSoumission(f, async () => {
-        const motDePasse = champ(f, 'motDePasse');
-        const probleme = verifierMotDePasse(motDePasse, champ(f, 'confirmation'));
-        if (probleme) throw new ErreurLocale(messageProbleme(probleme));
-        finir(await ouvrirCoffreParSecours(champ(f, 'codeSecours'), motDePasse));
+      surSoumission(f, {
+        verifier: () =>
+          champ(f, 'codeSecours').trim()
+            ? problemeMotDePasse(verifierMotDePasse(champ(f, 'motDePasse'), champ(f, 'confirmation')))
+            : { message: MESSAGE_CODE_VIDE, champs: ['codeSecours'] },
+        executer: async () => finir(await ouvrirCoffreParSecours(champ(f, 'codeSecours'), champ(f, 'motDePasse'))),
+        enCours: 'Vérification du code de secours…',
+        aReprendre: 'codeSecours',
       });
       f.querySelector('[data-role=retour]')!.addEventListener('click', deverrouillage);
     };
@@ -198,14 +249,14 @@ export function demanderIdentite(genererId: () => string): Promise<Identite> {
         <p>Votre prénom et votre nom accompagnent ce que vous modifiez et signent les fichiers que vous envoyez à d'autres enseignants :<br />chacun voit ainsi qui a écrit quoi.</p>
         <label>Votre prénom et votre nom, tels que les autres enseignants les liront
           <input type="text" name="nom" autocomplete="name" maxlength=${LONGUEUR_MAX_NOM} required /></label>
-        ${ligneErreur}
+        ${ligneErreur()}
         <div class="coffre-actions"><span></span><button type="submit" class="btn primary">Continuer</button></div>`,
     );
     f.addEventListener('submit', (e) => {
       e.preventDefault();
       const identite = creerIdentite(champ(f, 'nom'), genererId());
       if (!identite) {
-        montrerErreur(f, MESSAGE_NOM_VIDE);
+        montrerErreur(f, MESSAGE_NOM_VIDE, ['nom']);
         return;
       }
       conteneur.remove();
@@ -214,7 +265,11 @@ export function demanderIdentite(genererId: () => string): Promise<Identite> {
   });
 }
 
-export function dialogueTransfert(acces: { enregistrerMaintenant(): Promise<unknown> }): void {
+/** Said when the pending changes could not be written before a transfer file was made. */
+export const MESSAGE_TRANSFERT_NON_A_JOUR =
+  "Le fichier de transfert n'a pas été créé : vos dernières modifications ne sont pas enregistrées. ";
+
+export function dialogueTransfert(acces: { enregistrerMaintenant(): Promise<CompteRendu> }): void {
   const d = ouvrirDialogue(
     "Changer d'ordinateur",
     html`<p>Le fichier de transfert contient toutes vos données. Il reste chiffré : il s'ouvre avec votre mot de passe actuel, ou votre code de secours.</p>
@@ -231,7 +286,14 @@ export function dialogueTransfert(acces: { enregistrerMaintenant(): Promise<unkn
   bouton.addEventListener('click', async () => {
     bouton.disabled = true;
     try {
-      await acces.enregistrerMaintenant();
+      erreur.hidden = true;
+      // The file is copied from disk: without the pending changes it would be stale.
+      const compteRendu = await acces.enregistrerMaintenant();
+      if (!compteRendu.reussi) {
+        erreur.textContent = MESSAGE_TRANSFERT_NON_A_JOUR + messageErreur(compteRendu.erreur);
+        erreur.hidden = false;
+        return;
+      }
       if (await exporterCoffre()) d.fermer();
     } catch (e) {
       erreur.textContent = messageErreur(e);

@@ -57,6 +57,37 @@ export class EnregistreurDiffere {
     return this.#vider();
   }
 
+  /**
+   * Writes one complete map on its own, for a wholesale replacement: all or nothing. It waits for
+   * the running flush (one write in flight). On success nothing older stays pending; on failure the
+   * map is not kept: what was pending before (or what arrived meanwhile) is pending again, so a
+   * failed replacement is never written later by itself. Failures go to the caller, not to the
+   * completion callback. Never rejects.
+   */
+  async remplacer(instantane: Entrees): Promise<CompteRendu> {
+    this.#desarmer();
+    while (this.#vidage) await this.#vidage;
+    const precedent = this.#enAttente;
+    this.#enAttente = null;
+    const ecriture = this.#ecrire(instantane).then(
+      (): CompteRendu => ({ reussi: true }),
+      (erreur: unknown): CompteRendu => ({ reussi: false, erreur }),
+    );
+    this.#vidage = ecriture;
+    const compteRendu = await ecriture;
+    this.#vidage = null;
+    if (compteRendu.reussi) {
+      // Anything scheduled meanwhile was built on the replaced map.
+      this.#desarmer();
+      this.#enAttente = null;
+      this.#rapporter(compteRendu);
+    } else {
+      const restant = this.#enAttente ?? precedent;
+      if (restant !== null) this.planifier(restant);
+    }
+    return compteRendu;
+  }
+
   get enAttente(): boolean {
     return this.#enAttente !== null;
   }

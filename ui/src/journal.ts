@@ -55,9 +55,10 @@ export function lireJournal(texte: string | null | undefined): Journal {
 
 /** The journal's stored text: members in the order given, each value with `le` then `par`. */
 export function ecrireJournal(journal: Journal): string {
-  const objet: Record<string, EntreeJournal> = {};
-  for (const [id, e] of journal) objet[id] = { le: e.le, par: e.par };
-  return JSON.stringify(objet);
+  // Written member by member: a plain object would put number-like ids ("42") before the others.
+  const membres: string[] = [];
+  for (const [id, e] of journal) membres.push(JSON.stringify(id) + ':' + JSON.stringify({ le: e.le, par: e.par }));
+  return '{' + membres.join(',') + '}';
 }
 
 function evaluations(texte: string | null | undefined): Record<string, unknown>[] {

@@ -28,6 +28,12 @@ export class MagasinEntrees {
     if (this.#entrees.delete(String(cle))) this.#surChangement(this.entrees());
   }
 
+  /** Replaces every entry at once without notifying: the map was written by its caller already. */
+  remplacerSansNotifier(entrees: Entrees): void {
+    this.#entrees.clear();
+    for (const [cle, valeur] of Object.entries(entrees)) this.#entrees.set(cle, String(valeur));
+  }
+
   /** A fresh plain map of all entries, in store order. */
   entrees(): Entrees {
     // A plain loop: measurably cheaper than Object.fromEntries on every keystroke.

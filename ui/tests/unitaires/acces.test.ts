@@ -6,9 +6,9 @@ import type { CompteRendu } from '../../src/enregistreur';
 
 const T = '2026-02-01T10:00:00.000Z';
 
-function monter(initiales: Entrees, vider: () => Promise<CompteRendu> = async () => ({ reussi: true })) {
+function monter(initiales: Entrees, remplacer: () => Promise<CompteRendu> = async () => ({ reussi: true })) {
   const planifies: Entrees[] = [];
-  const enregistreur = { planifier: (e: Entrees) => planifies.push(e), vider: vi.fn(vider) };
+  const enregistreur = { planifier: (e: Entrees) => planifies.push(e), vider: vi.fn(), remplacer: vi.fn(remplacer) };
   const identite = { id: 'u1', nom: 'Ana' };
   let acces: ReturnType<typeof creerAcces> | null = null;
   const magasin: MagasinEntrees = new MagasinEntrees(
@@ -42,6 +42,22 @@ describe('the change handler', () => {
     expect(planifies[0]!['dnmade.fiches']).toBe('[{"id":"a","titre":"y"}]');
   });
 
+  it('two changes of one sheet within the same millisecond: the second is scheduled too', () => {
+    // The journal text is then identical, so storing it notifies nobody.
+    const { magasin, planifies } = monter({ 'dnmade.fiches': '[{"id":"a","titre":"x"}]' });
+    magasin.setItem('dnmade.fiches', '[{"id":"a","titre":"y"}]');
+    magasin.setItem('dnmade.fiches', '[{"id":"a","titre":"z"}]');
+    expect(planifies.at(-1)!['dnmade.fiches']).toBe('[{"id":"a","titre":"z"}]');
+    expect(JSON.parse(planifies.at(-1)![CLE_JOURNAL]!)).toEqual({ a: { le: T, par: 'Ana' } });
+  });
+
+  it('the journal keeps the order of the sheets, number-like ids included', () => {
+    const { magasin } = monter({ 'dnmade.fiches': '[]' });
+    magasin.setItem('dnmade.fiches', '[{"id":"zz"},{"id":"42"},{"id":"b"},{"id":"7"}]');
+    expect(Object.keys(JSON.parse(magasin.getItem(CLE_JOURNAL)!))).toEqual(['7', '42', 'zz', 'b']); // what JSON.parse makes of it
+    expect(magasin.getItem(CLE_JOURNAL)!.match(/"(\w+)":\{/g)).toEqual(['"zz":{', '"42":{', '"b":{', '"7":{']);
+  });
+
   it('a renaming is seen by the journal at once', () => {
     const { magasin, acces, planifies } = monter({});
     expect(acces.renommer('  Bo  Li ')).toBe(true);
@@ -56,22 +72,25 @@ describe('the change handler', () => {
 
 describe('remplacerEntrees', () => {
   it('writes the new map (journal last, missing keys removed), then reloads', async () => {
-    const { magasin, acces, recharger, enregistreur } = monter({ 'dnmade.fiches': '[]', 'dnmade.vieux': 'x' });
+    const { magasin, acces, recharger, enregistreur } = monter({ 'dnmade.fiches': '[]', 'dnmade.vieux': 'x', 'zelmo.identite': 'i' });
     const journal = JSON.stringify({ a: { le: '2020-01-01T00:00:00.000Z', par: 'Collègue' } });
-    await acces.remplacerEntrees({ [CLE_JOURNAL]: journal, 'dnmade.fiches': '[{"id":"a"}]' });
-    expect(magasin.getItem('dnmade.vieux')).toBeNull();
-    expect(magasin.getItem(CLE_JOURNAL)).toBe(journal); // the given journal wins
-    expect(enregistreur.vider).toHaveBeenCalledOnce();
+    await acces.remplacerEntrees({ [CLE_JOURNAL]: journal, 'dnmade.fiches': '[{"id":"a"}]', 'zelmo.identite': undefined as never });
+    const ecrit = (enregistreur.remplacer.mock.calls[0] as unknown as [Entrees])[0];
+    expect(Object.keys(ecrit)).toEqual(['dnmade.fiches', 'zelmo.identite', CLE_JOURNAL]);
+    expect(ecrit[CLE_JOURNAL]).toBe(journal); // the given journal wins
+    expect(ecrit['zelmo.identite']).toBe('i'); // given without a value: the store's is kept
+    expect(magasin.entrees()).toEqual(ecrit);
     expect(recharger).toHaveBeenCalledOnce();
   });
 
-  it('a failed write is answered with its error and nothing reloads', async () => {
-    const { acces, recharger, magasin } = monter({}, async () => ({ reussi: false, erreur: 'disque-inaccessible' }));
+  it('a failed write is answered with its error; nothing reloads and nothing changes', async () => {
+    const avant = { 'dnmade.data': '{"v":1}', 'dnmade.fiches': '[{"id":"a"}]' };
+    const { acces, recharger, magasin, planifies } = monter({ ...avant }, async () => ({ reussi: false, erreur: 'disque-inaccessible' }));
     await expect(acces.remplacerEntrees({ 'dnmade.data': '{}' })).rejects.toBe('disque-inaccessible');
     expect(recharger).not.toHaveBeenCalled();
-    expect(magasin.getItem('dnmade.data')).toBe('{}');
+    expect(magasin.entrees()).toEqual(avant);
+    expect(planifies).toEqual([]);
   });
-
   it('lireEntrees is a copy', () => {
     const { acces, magasin } = monter({ a: '1' });
     acces.lireEntrees()['a'] = '2';

@@ -3,6 +3,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { afficherEcransCoffre, demanderIdentite, dialogueTransfert, verifierMotDePasse } from '../../src/ecrans-coffre';
 import { Echec, simulerCanal, type CanalFactice } from './canal-factice';
+import type { CompteRendu } from '../../src/enregistreur';
+import { ErreurDuCoffre } from '../../src/client-coffre';
 
 let canal: CanalFactice;
 beforeEach(() => {
@@ -354,6 +356,117 @@ describe('afficherEcransCoffre: unlock and recovery', () => {
   });
 });
 
+describe('vault and identity screens: own French checks, tied to their fields', () => {
+  /** Shows a screen: creation, code (after a created vault), unlock, recovery or identity. */
+  async function afficher(ecranVoulu: string): Promise<void> {
+    if (ecranVoulu === 'identité') {
+      void demanderIdentite(() => 'id');
+      return;
+    }
+    if (ecranVoulu === 'code') {
+      canal.repondre('creer_coffre', { codeSecours: 'ABCDE-FGHJK' });
+      void afficherEcransCoffre(false);
+      remplir({ motDePasse: 'motdepasse', confirmation: 'motdepasse' });
+      soumettre();
+      await attendreEcran('Notez votre code de secours');
+      canal.appels.length = 0;
+      return;
+    }
+    void afficherEcransCoffre(ecranVoulu !== 'création');
+    if (ecranVoulu === 'secours') lien('oubli').click();
+  }
+  const invalides = () => [...form().querySelectorAll('[aria-invalid=true]')].map((c) => (c as HTMLInputElement).name);
+  const decritPar = (c: Element) => (c.getAttribute('aria-describedby') ?? '').split(/\s+/).filter(Boolean);
+
+  it.each([
+    ['création', 'nothing typed', {}, MESSAGE_TROP_COURT, ['motDePasse']],
+    ['création', 'no confirmation', { motDePasse: 'motdepasse' }, MESSAGE_CONFIRMATION, ['confirmation']],
+    ['déverrouillage', 'nothing typed', {}, 'Saisissez votre mot de passe.', ['motDePasse']],
+    ['secours', 'nothing typed', {}, 'Saisissez votre code de secours.', ['codeSecours']],
+    ['secours', 'a code, no password', { codeSecours: 'ABCDE' }, MESSAGE_TROP_COURT, ['motDePasse']],
+    ['secours', 'a different confirmation', { codeSecours: 'ABCDE', motDePasse: 'motdepasse' }, MESSAGE_CONFIRMATION, ['confirmation']],
+    ['code', 'the box unticked', {}, 'Cochez la case pour confirmer que vous avez noté ce code.', ['note']],
+    ['identité', 'nothing typed', {}, 'Indiquez votre nom pour continuer.', ['nom']],
+  ])('%s, %s: the message in French, the field marked and described by it, focus on it, nothing sent', async (ecranVoulu, _cas, valeurs, message, champsInvalides) => {
+    await afficher(ecranVoulu);
+    expect(form().noValidate).toBe(true); // never the browser's bubble, in the system's language
+    remplir(valeurs);
+    soumettre();
+    await vi.waitFor(() => expect(erreur().hidden).toBe(false));
+    expect(erreur().textContent).toBe(message);
+    expect(erreur().id).not.toBe('');
+    expect(invalides()).toEqual(champsInvalides);
+    for (const nom of champsInvalides) expect(decritPar(champ(nom))).toContain(erreur().id);
+    expect(document.activeElement).toBe(champ(champsInvalides[0]!));
+    expect(canal.appels).toEqual([]);
+  });
+
+  it('a corrected field is no longer marked; the next problem marks its own field', async () => {
+    void afficherEcransCoffre(false);
+    remplir({ motDePasse: 'court' });
+    soumettre();
+    await vi.waitFor(() => expect(invalides()).toEqual(['motDePasse']));
+    remplir({ motDePasse: 'motdepasse', confirmation: 'autre chose' });
+    soumettre();
+    await vi.waitFor(() => expect(invalides()).toEqual(['confirmation']));
+    expect(decritPar(champ('motDePasse'))).not.toContain(erreur().id);
+  });
+
+  it('the code screen focuses its heading; the code is reachable and selected from the keyboard and describes the box', async () => {
+    await afficher('code');
+    const code = form().querySelector<HTMLElement>('.coffre-code')!;
+    expect(document.activeElement).toBe(form().querySelector('h1'));
+    expect(code.tabIndex).toBe(0);
+    code.focus();
+    expect(window.getSelection()!.toString()).toBe('ABCDE-FGHJK');
+    const [id] = decritPar(champ('note'));
+    expect(document.getElementById(id!)).toBe(code);
+    // The box still leads on once ticked.
+    champ('note').click();
+    soumettre();
+    await vi.waitFor(() => expect(ecran()).toBeNull());
+  });
+});
+
+describe('vault screens while the password is checked', () => {
+  it.each([
+    ['création', 'creer_coffre', { motDePasse: 'motdepasse', confirmation: 'motdepasse' }, 'Créer mon espace protégé', 'Création en cours…', null],
+    ['déverrouillage', 'ouvrir_coffre', { motDePasse: 'pas le bon' }, 'Ouvrir', 'Vérification du mot de passe…', 'motDePasse'],
+    ['secours', 'ouvrir_coffre_par_secours', { codeSecours: 'FAUX', motDePasse: 'motdepasse', confirmation: 'motdepasse' }, 'Ouvrir et changer le mot de passe', 'Vérification du code de secours…', 'codeSecours'],
+  ])('%s: busy with its label while %s runs; a refusal selects what was typed wrong', async (ecranVoulu, commande, valeurs, libelle, libelleOccupe, aReprendre) => {
+    const liberer = canal.retenir(commande);
+    void afficherEcransCoffre(ecranVoulu !== 'création');
+    if (ecranVoulu === 'secours') lien('oubli').click();
+    remplir(valeurs);
+    soumettre();
+    expect(form().getAttribute('aria-busy')).toBe('true');
+    expect([bouton().textContent, bouton().disabled]).toEqual([libelleOccupe, true]);
+    await vi.waitFor(() => expect(canal.appels).toHaveLength(1));
+    liberer(new Echec('acces-refuse'));
+    await vi.waitFor(() => expect(bouton().disabled).toBe(false));
+    expect(form().hasAttribute('aria-busy')).toBe(false);
+    expect(bouton().textContent).toBe(libelle);
+    expect(erreur().textContent).toBe('Mot de passe ou code de secours incorrect.');
+    if (aReprendre) {
+      const c = champ(aReprendre);
+      expect(document.activeElement).toBe(c);
+      expect([c.selectionStart, c.selectionEnd]).toEqual([0, c.value.length]);
+      expect(c.getAttribute('aria-invalid')).toBe('true');
+    }
+  });
+
+  it('a failure that is not about what was typed marks no field', async () => {
+    canal.repondre('ouvrir_coffre', () => {
+      throw new Echec('disque-inaccessible');
+    });
+    void afficherEcransCoffre(true);
+    remplir({ motDePasse: 'mot de passe' });
+    soumettre();
+    await vi.waitFor(() => expect(erreur().hidden).toBe(false));
+    expect(form().querySelector('[aria-invalid=true]')).toBeNull();
+  });
+});
+
 describe('demanderIdentite', () => {
   it('shows the identity screen, first in the body', () => {
     void demanderIdentite(() => 'id');
@@ -409,10 +522,11 @@ describe('dialogueTransfert', () => {
   const creer = () => boite()!.querySelector<HTMLButtonElement>('[data-role=creer]')!;
   const erreurDialogue = () => boite()!.querySelector<HTMLElement>('.echange-erreur')!;
 
-  function acces(journal: string[] = []) {
+  function acces(journal: string[] = [], compteRendu: CompteRendu = { reussi: true }) {
     return {
       enregistrerMaintenant: vi.fn(async () => {
         journal.push('enregistrerMaintenant');
+        return compteRendu;
       }),
     };
   }
@@ -448,6 +562,21 @@ describe('dialogueTransfert', () => {
     expect(journal).toEqual(['enregistrerMaintenant', 'exporter_coffre']);
     liberer(true);
     await vi.waitFor(() => expect(boite()).toBeNull());
+  });
+
+  it('exports nothing when the pending changes could not be written, and says why', async () => {
+    const journal: string[] = [];
+    dialogueTransfert(acces(journal, { reussi: false, erreur: new ErreurDuCoffre('disque-inaccessible') }));
+    creer().click();
+    await vi.waitFor(() => expect(erreurDialogue().hidden).toBe(false));
+    expect(erreurDialogue().textContent).toBe(
+      "Le fichier de transfert n'a pas été créé : vos dernières modifications ne sont pas enregistrées. " +
+        "Impossible de lire ou d'écrire sur le disque. Vérifiez l'espace libre et réessayez.",
+    );
+    expect(journal).toEqual(['enregistrerMaintenant']);
+    expect(canal.appels).toHaveLength(0);
+    await vi.waitFor(() => expect(creer().disabled).toBe(false));
+    expect(boite()).not.toBeNull();
   });
 
   it('stays when the save dialog was dismissed; shows the message of a failure; the button comes back', async () => {

@@ -133,6 +133,56 @@ describe('EnregistreurDiffere', () => {
   });
 });
 
+describe('EnregistreurDiffere.remplacer (all or nothing)', () => {
+  it('waits for the running write, writes the map alone, and drops what was built on the old one', async () => {
+    automatique = false;
+    const e = creer();
+    e.planifier({ v: '1' });
+    await vi.advanceTimersByTimeAsync(400);
+    const fin = e.remplacer({ v: 'neuf' });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(ecritures).toHaveLength(1); // one write in flight
+    ecritures[0]!.finir();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(ecritures[1]!.entrees).toEqual({ v: 'neuf' });
+    e.planifier({ v: 'ancien+frappe' }); // an edit of the old map while the replacement is written
+    ecritures[1]!.finir();
+    await expect(fin).resolves.toEqual({ reussi: true });
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(ecritures).toHaveLength(2);
+    expect(e.enAttente).toBe(false);
+  });
+
+  it('a failed replacement is never written later; what was pending before is written again', async () => {
+    automatique = false;
+    const e = creer();
+    e.planifier({ v: 'modifie' });
+    const fin = e.remplacer({ v: 'neuf' });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(ecritures.map((x) => x.entrees.v)).toEqual(['neuf']);
+    ecritures[0]!.echouer('disque-inaccessible');
+    await expect(fin).resolves.toEqual({ reussi: false, erreur: 'disque-inaccessible' });
+    expect(rapports).toEqual([]); // the caller shows the error
+    await vi.advanceTimersByTimeAsync(400);
+    expect(ecritures.map((x) => x.entrees.v)).toEqual(['neuf', 'modifie']);
+    ecritures[1]!.finir();
+    await expect(e.vider()).resolves.toEqual({ reussi: true });
+    expect(ecritures).toHaveLength(2);
+  });
+
+  it('a failed replacement with nothing pending before leaves nothing pending', async () => {
+    automatique = false;
+    const e = creer();
+    const fin = e.remplacer({ v: 'neuf' });
+    await vi.advanceTimersByTimeAsync(0);
+    ecritures[0]!.echouer('interne');
+    await fin;
+    expect(e.enAttente).toBe(false);
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(ecritures).toHaveLength(1);
+  });
+});
+
 describe('minuterie', () => {
   it('ignores handles that are not timers', () => {
     expect(() => minuterie.desarmer(undefined)).not.toThrow();
