@@ -24,9 +24,14 @@ export function trierSems(sems: Iterable<unknown>): string[] {
   return [...vus].sort((a, b) => rang(a) - rang(b));
 }
 
-/** Today as the UTC calendar date. */
+/**
+ * Today as the local calendar date: the date the teacher reads on the wall. (The UTC date is still
+ * the previous day between midnight and 2 a.m. in France, which would put 1 September in the
+ * previous school year.)
+ */
 export function isoToday(maintenant: Date = new Date()): string {
-  return maintenant.toISOString().slice(0, 10);
+  const deux = (n: number) => String(n).padStart(2, '0');
+  return `${String(maintenant.getFullYear()).padStart(4, '0')}-${deux(maintenant.getMonth() + 1)}-${deux(maintenant.getDate())}`;
 }
 
 /** School year of an ISO date (September starts it); an unreadable date counts as today. */

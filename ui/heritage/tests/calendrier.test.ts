@@ -1,5 +1,5 @@
-import { describe, expect, it } from 'vitest';
-import { anneeOf, anneeScolaire, asStart, dateLongue, semsOfAnnee, trierSems } from '../modele/calendrier';
+import { afterEach, describe, expect, it } from 'vitest';
+import { anneeOf, anneeScolaire, asStart, dateLongue, isoToday, semsOfAnnee, trierSems } from '../modele/calendrier';
 
 describe('semesters and years', () => {
   it.each([
@@ -27,5 +27,25 @@ describe('school years', () => {
   it('writes dates long in French without shifting the day', () => {
     expect(dateLongue('2026-12-14')).toBe('14 décembre 2026');
     expect(dateLongue('2026-01-01')).toBe('1 janvier 2026');
+  });
+});
+
+describe('today', () => {
+  const fuseau = process.env.TZ;
+  afterEach(() => {
+    if (fuseau === undefined) delete process.env.TZ;
+    else process.env.TZ = fuseau;
+  });
+
+  it.each([
+    // instant (UTC), time zone → local date, school year
+    ['2026-08-31T22:30:00Z', 'Europe/Paris', '2026-09-01', '2026-2027'],
+    ['2026-08-31T21:59:00Z', 'Europe/Paris', '2026-08-31', '2025-2026'],
+    ['2026-09-01T03:00:00Z', 'America/Montreal', '2026-08-31', '2025-2026'],
+    ['2026-01-01T00:30:00Z', 'UTC', '2026-01-01', '2025-2026'],
+  ])('at %s in %s it is %s (%s)', (instant, tz, jour, as) => {
+    process.env.TZ = tz;
+    expect(isoToday(new Date(instant))).toBe(jour);
+    expect(anneeScolaire(isoToday(new Date(instant)))).toBe(as);
   });
 });
