@@ -1,11 +1,14 @@
 // Adding and deleting diplomas and mentions: a new diploma starts with an empty framework, a new
-// mention copies its source's framework; the active mention is kept valid throughout.
+// mention copies its source's framework; the active mention is kept valid throughout. Diplomas are
+// shown grouped by name; a group's name and duration are set on all its mentions at once.
 import { diplomeDe, dipDuree } from './etablissement';
-import { saveData } from './espace';
+import { saveData, savePromos } from './espace';
 import { newId } from './identifiants';
+import { promotionsMigrees } from './promotions';
 import { addMention } from './referentiel';
-import type { Diplome, Espace } from './types';
-import { texte } from './valeurs';
+import { semsOfAnnee } from './calendrier';
+import type { Diplome, Donnees, Espace, Niveau } from './types';
+import { objets, texte } from './valeurs';
 import { refVide } from './vue';
 
 /** "+ Nouveau diplôme": a diploma with an empty framework, made active. */
@@ -39,6 +42,85 @@ export function supprimerDiplome(E: Espace, diplomeId: string): boolean {
   d.diplomes = d.diplomes.filter((x) => x.id !== diplomeId);
   delete d.refs[diplomeId];
   if (d.activeDiplome === diplomeId) d.activeDiplome = d.diplomes[0]!.id;
+  // Its promotions join the active diploma, under that diploma's code.
+  renommerPromos(E);
   saveData(E);
   return true;
+}
+
+/** The diplomas grouped by name (trimmed, lower case), in order of first appearance. */
+export function groupesDiplomes(diplomes: readonly Diplome[]): Diplome[][] {
+  const groupes = new Map<string, Diplome[]>();
+  for (const dip of diplomes) {
+    const cle = texte(dip.nom).trim().toLowerCase();
+    groupes.set(cle, [...(groupes.get(cle) ?? []), dip]);
+  }
+  return [...groupes.values()];
+}
+
+/** The durations offered, in years. */
+export const DUREES = [1, 2, 3, 4, 5] as const;
+
+/** "1 an · 2 sem.", "3 ans · 6 sem." */
+export function dureeLibelle(annees: number): string {
+  return `${annees} an${annees > 1 ? 's' : ''} · ${2 * annees} sem.`;
+}
+
+/** Promotion names follow their diploma's code: after an edit that may change it, the renamed ones are stored. */
+function renommerPromos(E: Espace): void {
+  const avant = E.promos.map((p) => p.nom);
+  promotionsMigrees(E.promos, E.DATA);
+  if (E.promos.some((p, i) => p.nom !== avant[i])) savePromos(E);
+}
+
+/** Renames every mention of a group (the mentions given by id). */
+export function renommerDiplome(E: Espace, ids: readonly string[], nom: string): void {
+  for (const dip of E.DATA.diplomes) if (ids.includes(dip.id)) dip.nom = nom;
+  renommerPromos(E);
+  saveData(E);
+}
+
+/**
+ * Sets the duration of every mention of a group; every promotion is then migrated, which renames
+ * those of these mentions ("DNO-2025-2028" becomes "DNO-2025-2027" in two years), and stored.
+ */
+export function changerDuree(E: Espace, ids: readonly string[], annees: number): void {
+  for (const dip of E.DATA.diplomes) if (ids.includes(dip.id)) dip.duree = annees;
+  promotionsMigrees(E.promos, E.DATA);
+  savePromos(E);
+  saveData(E);
+}
+
+/** The year levels offered: years 1 to 3, or to the longest duration or level beyond. */
+export function anneesNiveaux(d: Donnees): number[] {
+  const max = Math.max(3, ...d.diplomes.map((x) => dipDuree(x)), ...objets(d.niveaux).map((n) => Math.trunc(Number(n.annee)) || 0));
+  return Array.from({ length: max }, (_, i) => i + 1);
+}
+
+/** Edits a year level's identifier or label; a level is created the first time one of its fields is written. */
+export function modifierNiveau(E: Espace, annee: number, champ: 'code' | 'label', valeur: string): void {
+  const d = E.DATA;
+  let niveau = objets<Niveau>(d.niveaux).find((n) => Number(n.annee) === annee);
+  if (!niveau) {
+    niveau = { annee, code: '', label: '', semestres: annee <= 3 ? semsOfAnnee(annee) : [] };
+    d.niveaux = [...objets<Niveau>(d.niveaux), niveau].sort((a, b) => Number(a.annee) - Number(b.annee));
+  }
+  niveau[champ] = valeur;
+  saveData(E);
+}
+
+/** Edits a mention's own fields ("Mention", "Code"). */
+export function modifierMention(E: Espace, id: string, champ: 'mention' | 'code', valeur: string): void {
+  const dip = diplomeDe(E.DATA, id);
+  if (!dip) return;
+  dip[champ] = valeur;
+  renommerPromos(E);
+  saveData(E);
+}
+
+/** Makes another mention the active one (its framework becomes the working view). */
+export function choisirMentionActive(E: Espace, id: string): void {
+  if (!diplomeDe(E.DATA, id) || E.DATA.activeDiplome === id) return;
+  E.DATA.activeDiplome = id;
+  saveData(E);
 }
