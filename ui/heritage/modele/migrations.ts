@@ -98,10 +98,20 @@ export function migrateDico(d: Brut): void {
   const dico: Brut = { ues: [], ecs: [], blocs: [], competences: [] };
   const cles: Cles = { ues: new Map(), ecs: new Map(), blocs: new Map(), competences: new Map() };
   const ids: Record<Kind, Set<string>> = { ues: new Set(), ecs: new Set(), blocs: new Set(), competences: new Set() };
-  /** Old id → id of its dictionary entry, per kind; the first mapping wins. */
+  /**
+   * Old id → id of its dictionary entry, per kind: under "owner|id" (two flat diplomas may both
+   * number their elements from 1) and under the bare id; the first mapping wins in each.
+   */
   const versDico: Record<Kind, Map<string, string>> = { ues: new Map(), ecs: new Map(), blocs: new Map(), competences: new Map() };
+  const mapper = (kind: Kind, ancien: string, dip: string | undefined, id: string): void => {
+    if (dip !== undefined && !versDico[kind].has(`${dip}|${ancien}`)) versDico[kind].set(`${dip}|${ancien}`, id);
+    if (!versDico[kind].has(ancien)) versDico[kind].set(ancien, id);
+  };
+  /** The dictionary id of an old id, looked up in its owner's elements first. */
+  const versDicoDe = (kind: Kind, ancien: string, dip: string): string | undefined =>
+    versDico[kind].get(`${dip}|${ancien}`) ?? versDico[kind].get(ancien);
 
-  const entree = (kind: Kind, el: Brut, cle: string): Brut => {
+  const entree = (kind: Kind, el: Brut, cle: string, dip?: string): Brut => {
     let e = cles[kind].get(cle);
     if (!e) {
       // An id already taken by another entry (two flat diplomas numbered alike) gets a new one.
@@ -112,7 +122,7 @@ export function migrateDico(d: Brut): void {
       cles[kind].set(cle, e);
       ids[kind].add(id);
     }
-    if (!vide(el.id) && !versDico[kind].has(texte(el.id))) versDico[kind].set(texte(el.id), e.id);
+    if (!vide(el.id)) mapper(kind, texte(el.id), dip, e.id);
     return e;
   };
   const cleUe = (u: Brut) => `${normaliser(u.nom)}|${normaliser(u.code)}`;
@@ -129,25 +139,57 @@ export function migrateDico(d: Brut): void {
   const refs: Record<string, Brut> = estObjet(d.refs) ? d.refs : {};
   const ref = (dipId: string): Brut => refOf({ refs } as unknown as Donnees, dipId);
 
-  const anciennesUes = new Map<string, Brut>(objets(d.ues).map((u) => [texte(u.id), u]));
+  /** The element of that old id, among those of diploma `dip` first, else the first of that id. */
+  const parId = (liste: Brut[], proprio: (x: Brut) => string) => {
+    const index = new Map<string, Brut[]>();
+    for (const x of liste) {
+      const id = texte(x.id);
+      index.set(id, [...(index.get(id) ?? []), x]);
+    }
+    return (id: unknown, dip: string | undefined): Brut | undefined => {
+      const tous = index.get(texte(id));
+      return (dip !== undefined ? tous?.find((x) => proprio(x) === dip) : undefined) ?? tous?.[0];
+    };
+  };
+  const propre = (el: Brut): string | undefined => (connus.has(el.diplomeId) ? el.diplomeId : undefined);
+
+  const ueDe = parId(objets(d.ues), proprietaire);
   for (const u of objets(d.ues)) {
-    const e = entree('ues', u, cleUe(u));
-    ref(proprietaire(u)).ues.push({ id: e.id, sems: Array.isArray(u.sems) ? [...u.sems] : [...SEMS] });
+    const e = entree('ues', u, cleUe(u), proprietaire(u));
+    ref(proprietaire(u)).ues.push({ id: e.id, sems: Array.isArray(u.sems) ? trierSems(u.sems) : [...SEMS] });
+  }
+
+  // Years of the competency links that carry semesters, per old EC id and owner: the year of a
+  // single EC code when the EC itself has no semester.
+  const anneesLiens = new Map<string, Set<string>>();
+  for (const c of objets(d.competences)) {
+    for (const l of Array.isArray(c.ecs) ? objets(c.ecs) : []) {
+      for (const s of textes(l.sems)) {
+        for (const cle of [`${proprietaire(c)}|${texte(l.id)}`, texte(l.id)]) {
+          if (!anneesLiens.has(cle)) anneesLiens.set(cle, new Set());
+          anneesLiens.get(cle)!.add(String(anneeOf(s)));
+        }
+      }
+    }
   }
 
   // ECs, possibly through an older subject level (`matiereId` into `d.matieres`).
-  const matieres = new Map<string, Brut>(objets(d.matieres).map((m) => [texte(m.id), m]));
+  const matiereDe = parId(objets(d.matieres), (m) => propre(m) ?? proprietaire(ueDe(m.ueId, undefined)));
   const assocEcs = new Map<string, Map<string, Brut>>();
+  const proprietaireEc = new Map<Brut, string>();
   for (const ec of objets(d.ecs)) {
-    const m = ec.matiereId != null ? matieres.get(texte(ec.matiereId)) : undefined;
+    // An EC's subject and UE are looked for among its own diploma's elements first.
+    const sien = propre(ec);
+    const m = ec.matiereId != null ? matiereDe(ec.matiereId, sien) : undefined;
     const ueSource = !vide(ec.ueId) ? texte(ec.ueId) : texte(m?.ueId);
     const nom = !vide(ec.nom) ? ec.nom : !vide(m?.nom) ? m!.nom : texte(ec.code);
     const couleur = !vide(ec.couleur) ? ec.couleur : !vide(m?.couleur) ? m!.couleur : COULEUR_EC;
-    const ueMatiere = m ? anciennesUes.get(texte(m.ueId)) : undefined;
-    const ueEc = anciennesUes.get(texte(ec.ueId));
+    const ueMatiere = m ? ueDe(m.ueId, sien ?? propre(m)) : undefined;
+    const ueEc = vide(ec.ueId) ? undefined : ueDe(ec.ueId, sien);
     const dipId = ueMatiere ? proprietaire(ueMatiere) : ueEc ? proprietaire(ueEc) : proprietaire(ec);
-    const e = entree('ecs', { id: ec.id, nom, couleur }, `${normaliser(nom)}|${ueSource}`);
-    const ueId = versDico.ues.get(ueSource) ?? '';
+    proprietaireEc.set(ec, dipId);
+    const e = entree('ecs', { id: ec.id, nom, couleur }, `${normaliser(nom)}|${ueSource}`, dipId);
+    const ueId = versDicoDe('ues', ueSource, dipId) ?? '';
 
     let parId = assocEcs.get(dipId);
     if (!parId) assocEcs.set(dipId, (parId = new Map()));
@@ -167,6 +209,10 @@ export function migrateDico(d: Brut): void {
       const code = !vide(ec.code) ? texte(ec.code).trim() : texte(codes[annee]).trim();
       if (code && !a.codes[annee]) a.codes[annee] = code;
     }
+    if (textes(ec.sems).length === 0 && !vide(ec.code)) {
+      const annees = anneesLiens.get(`${dipId}|${texte(ec.id)}`) ?? anneesLiens.get(texte(ec.id));
+      garderCodeSansSemestre(a.codes, texte(ec.code).trim(), annees);
+    }
     // Codes of years in which the EC has no semester yet are kept too, rather than lost.
     for (const [annee, code] of Object.entries(codes)) {
       if (!vide(code) && !a.codes[annee]) a.codes[annee] = texte(code).trim();
@@ -175,24 +221,25 @@ export function migrateDico(d: Brut): void {
   }
 
   for (const b of objets(d.blocs)) {
-    const e = entree('blocs', b, cleBloc(b));
+    const e = entree('blocs', b, cleBloc(b), proprietaire(b));
     ref(proprietaire(b)).blocs.push({ id: e.id });
   }
 
-  const anciensEcs = new Map<string, Brut>(objets(d.ecs).map((e) => [texte(e.id), e]));
+  const ancienEcDe = parId(objets(d.ecs), (ec) => proprietaireEc.get(ec) ?? proprietaire(ec));
   for (const c of objets(d.competences)) {
-    const e = entree('competences', c, cleComp(c));
+    const dip = proprietaire(c);
+    const e = entree('competences', c, cleComp(c), dip);
     const liens: Brut[] = Array.isArray(c.ecs)
       ? c.ecs.map((l: unknown) => (estObjet(l) ? l : { id: l }))
       : textes(c.ecIds).map((id) => ({ id }));
     const parEc = new Map<string, string[]>();
     for (const l of liens) {
-      const id = versDico.ecs.get(texte(l.id));
+      const id = versDicoDe('ecs', texte(l.id), dip);
       if (!id) continue;
-      const sems = textes(l.sems).length ? textes(l.sems) : textes(anciensEcs.get(texte(l.id))?.sems);
+      const sems = textes(l.sems).length ? textes(l.sems) : textes(ancienEcDe(l.id, dip)?.sems);
       parEc.set(id, [...(parEc.get(id) ?? []), ...sems]);
     }
-    ref(proprietaire(c)).competences.push({
+    ref(dip).competences.push({
       id: e.id,
       bloc: c.bloc == null ? '' : String(c.bloc),
       ecs: [...parEc].map(([id, sems]) => ({ id, sems: trierSems(sems) })),
@@ -206,10 +253,35 @@ export function migrateDico(d: Brut): void {
       r[k] = objets(r[k]).filter((a) => !vus.has(a.id) && vus.add(a.id));
     }
   }
+  // Associations kept from a record that had frameworks but no dictionary: each linked element gets
+  // an entry (nameless, to be named again) rather than vanishing from the view.
+  for (const r of Object.values(refs)) {
+    if (!estObjet(r)) continue;
+    for (const k of KINDS) {
+      for (const a of objets(r[k])) {
+        if (vide(a.id) || ids[k].has(texte(a.id))) continue;
+        const e: Brut = { id: texte(a.id) };
+        for (const f of DICO_F[k]) e[f] = '';
+        if (k === 'ecs') e.couleur = COULEUR_EC;
+        dico[k].push(e);
+        ids[k].add(e.id);
+      }
+    }
+  }
   d.dico = dico;
   d.refs = refs;
   // The subject level is consumed: its UE, name and colour now live on the ECs.
   delete d.matieres;
+}
+
+/**
+ * Keeps the single code of an EC that has no semester: under the years of the competency links
+ * that use it, else under year 1; never over a code already there.
+ */
+function garderCodeSansSemestre(codes: Brut, code: string, annees: Iterable<string> | undefined): void {
+  if (!code) return;
+  const liste = [...(annees ?? [])].sort();
+  for (const annee of liste.length ? liste : ['1']) if (vide(codes[annee])) codes[annee] = code;
 }
 
 /** Removes the older subject level of the dictionary shape: ECs take the UE of their subject. */
@@ -274,6 +346,8 @@ export function migrateCodesAnnee(d: Brut): void {
 
   for (const r of refs) {
     const fusions = new Map<string, Brut>();
+    /** Associations without semesters: their single code goes where their links' years say. */
+    const sansSemestre: [Brut, string, string][] = [];
     const versGarde = new Map<string, string>();
     const semsAnciens = new Map<string, string[]>();
     for (const a of objets(r.ecs)) {
@@ -293,11 +367,18 @@ export function migrateCodesAnnee(d: Brut): void {
         const annee = String(anneeOf(s));
         if (codeAncien && !m.codes[annee]) m.codes[annee] = codeAncien;
       }
+      if (textes(a.sems).length === 0) sansSemestre.push([m, codeAncien, texte(a.id)]);
       if (estObjet(a.codes)) {
         for (const [annee, code] of Object.entries(a.codes)) {
           if (!vide(code) && !m.codes[annee]) m.codes[annee] = texte(code).trim();
         }
       }
+    }
+    for (const [m, code, idAncien] of sansSemestre) {
+      const annees = new Set<string>();
+      for (const c of objets(r.competences))
+        for (const l of objets(c.ecs)) if (texte(l.id) === idAncien) for (const s of textes(l.sems)) annees.add(String(anneeOf(s)));
+      garderCodeSansSemestre(m.codes, code, annees);
     }
     for (const m of fusions.values()) m.sems = trierSems(m.sems);
     r.ecs = [...fusions.values()];

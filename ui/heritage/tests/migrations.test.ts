@@ -159,3 +159,95 @@ describe('damaged records', () => {
     expect(() => projectRef(d)).not.toThrow();
   });
 });
+
+describe('two older flat diplomas that reuse the same element ids', () => {
+  // Each diploma was numbered from u1, e1, k1: links must stay within their own diploma.
+  const brut = () => ({
+    diplomes: [{ id: 'dA', nom: 'DN MADE', mention: 'Objet' }, { id: 'dB', nom: 'DN MADE', mention: 'Espace' }],
+    activeDiplome: 'dA',
+    ues: [
+      { id: 'u1', nom: 'UE Ateliers', diplomeId: 'dA', sems: ['S2', 'S1', 'S2'] },
+      { id: 'u1', nom: 'UE Culture', diplomeId: 'dB' },
+    ],
+    ecs: [
+      { id: 'e1', nom: 'Projet', ueId: 'u1', diplomeId: 'dA', code: 'EC 1.1', sems: ['S1'] },
+      { id: 'e1', nom: 'Histoire', ueId: 'u1', diplomeId: 'dB', code: 'EC 2.1', sems: ['S3'] },
+      { id: 'e2', nom: 'Sans semestre', ueId: 'u1', diplomeId: 'dA', code: 'EC 9.9' },
+    ],
+    competences: [
+      { id: 'k1', code: 'C1', libelle: 'Concevoir', diplomeId: 'dA', ecIds: ['e1'] },
+      { id: 'k1', code: 'C1', libelle: 'Analyser', diplomeId: 'dB', ecIds: ['e1'] },
+    ],
+  });
+  const d = migrateData(brut());
+  const nom = (kind: 'ues' | 'ecs' | 'competences', id: string) =>
+    d.dico[kind].find((x) => x.id === id)![kind === 'competences' ? 'libelle' : 'nom'];
+
+  it('keeps every EC under its own diploma and its own UE', () => {
+    expect(d.refs.dA!.ecs.map((a) => [nom('ecs', a.id), nom('ues', a.ueId)])).toEqual([
+      ['Projet', 'UE Ateliers'],
+      ['Sans semestre', 'UE Ateliers'],
+    ]);
+    expect(d.refs.dB!.ecs.map((a) => [nom('ecs', a.id), nom('ues', a.ueId), a.codes])).toEqual([
+      ['Histoire', 'UE Culture', { 2: 'EC 2.1' }],
+    ]);
+  });
+
+  it('links each competency to the EC of its own diploma, with that EC\'s semesters', () => {
+    const liens = (dip: string) => d.refs[dip]!.competences.map((c) => [nom('competences', c.id), c.ecs.map((l) => [nom('ecs', l.id), l.sems])]);
+    expect(liens('dA')).toEqual([['Concevoir', [['Projet', ['S1']]]]]);
+    expect(liens('dB')).toEqual([['Analyser', [['Histoire', ['S3']]]]]);
+  });
+
+  it('keeps a UE\'s semesters sorted and without duplicates', () => {
+    expect(d.refs.dA!.ues[0]!.sems).toEqual(['S1', 'S2']);
+  });
+
+  it('keeps the single code of an EC without semesters', () => {
+    const a = d.refs.dA!.ecs.find((x) => nom('ecs', x.id) === 'Sans semestre')!;
+    expect(a.codes).toEqual({ 1: 'EC 9.9' });
+  });
+});
+
+describe('single codes of ECs without semesters', () => {
+  it('go under the year of the competency links that use them (flat record)', () => {
+    const d = migrateData({
+      ues: [{ id: 'u1', nom: 'UE' }],
+      ecs: [{ id: 'e1', nom: 'Atelier', ueId: 'u1', code: 'EC 12.1' }],
+      competences: [{ id: 'k1', code: 'C1', libelle: 'X', ecs: [{ id: 'e1', sems: ['S4'] }] }],
+    });
+    expect(d.refs.d0!.ecs[0]!.codes).toEqual({ 2: 'EC 12.1' });
+  });
+
+  it('survive the merge of one EC per year', () => {
+    const d = migrateData({
+      diplomes: [{ id: 'dA', nom: 'DN MADE', mention: 'Objet', code: '' }],
+      activeDiplome: 'dA',
+      dico: { ues: [{ id: 'u1', nom: 'UE' }], ecs: [{ id: 'e1', nom: 'Atelier', code: 'EC 3.1' }, { id: 'e2', nom: 'Atelier', code: 'EC 11.1' }], blocs: [], competences: [{ id: 'k1', code: 'C1', libelle: 'X' }] },
+      refs: { dA: { ues: [{ id: 'u1' }], ecs: [{ id: 'e1', ueId: 'u1', sems: ['S1'] }, { id: 'e2', ueId: 'u1', sems: [] }], blocs: [], competences: [{ id: 'k1', ecs: [{ id: 'e2', sems: ['S3'] }] }] } },
+      nvv2: true,
+    });
+    expect(d.refs.dA!.ecs).toEqual([{ id: 'e1', ueId: 'u1', sems: ['S1'], ects: '', codes: { 1: 'EC 3.1', 2: 'EC 11.1' } }]);
+  });
+});
+
+describe('a record with frameworks but no dictionary', () => {
+  it('keeps its associations usable: every linked element is in the view', () => {
+    const d = migrateData({
+      diplomes: [{ id: 'dA', nom: 'DN MADE', mention: 'Objet', code: '' }],
+      activeDiplome: 'dA',
+      refs: { dA: {
+        ues: [{ id: 'u1', sems: ['S1'] }],
+        ecs: [{ id: 'e1', ueId: 'u1', sems: ['S1'], ects: '', codes: { 1: 'EC 1.1' } }],
+        blocs: [{ id: 'b1' }],
+        competences: [{ id: 'k1', bloc: '1', ecs: [{ id: 'e1', sems: ['S1'] }] }],
+      } },
+    });
+    expect(d.dico.ues.map((x) => x.id)).toEqual(['u1']);
+    expect(d.dico.ecs.map((x) => x.id)).toEqual(['e1']);
+    expect(d.competences.map((c) => c.id)).toEqual(['k1']);
+    expect(d.ecs.map((e) => [e.id, e.ueId])).toEqual([['e1', 'u1']]);
+    const une = JSON.stringify(sansVue(d));
+    expect(JSON.stringify(sansVue(migrateData(JSON.parse(une))))).toBe(une);
+  });
+});
