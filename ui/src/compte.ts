@@ -1,9 +1,11 @@
 // The account dialog (display name, password change, about) and the footer with useful links.
 import { html } from 'lit-html';
-import { changerMotDePasse, messageErreur } from './client-coffre';
+import { changerMotDePasse, ErreurDuCoffre, messageErreur } from './client-coffre';
 import { plateforme } from './canal';
 import { ADRESSE_CONFIDENTIALITE, ADRESSE_IDEES, ADRESSE_SITE, ADRESSE_SOURCE, LICENCE, PRODUIT } from './configuration';
 import { ouvrirDialogue } from './dialogue';
+import { retarderFermeture } from './fermeture';
+import { identifiant, occuper, signalerChamps } from './formulaires';
 import { LONGUEUR_MAX_NOM, longueurCaracteres } from './identite';
 import type { Acces } from './acces';
 
@@ -46,7 +48,18 @@ export function afficherBoutonCompte(acces: Acces): void {
   bouton.addEventListener('click', () => ouvrirCompte(acces));
 }
 
+/** The outcome of a password change whose dialog was closed meanwhile: it must still be seen. */
+function montrerIssueMotDePasse(texte: string, erreur: boolean): void {
+  const d = ouvrirDialogue(
+    'Mot de passe',
+    html`<p class=${erreur ? 'echange-erreur' : ''} role=${erreur ? 'alert' : 'status'}>${texte}</p>
+      <div class="echange-actions"><button type="button" class="btn primary">Fermer</button></div>`,
+  );
+  d.boite.querySelector('button')!.addEventListener('click', () => d.fermer());
+}
+
 export function ouvrirCompte(acces: Acces): void {
+  const idLigneMdp = identifiant('compte-message');
   const d = ouvrirDialogue(
     'Mon compte',
     html`<div class="compte-contenu">
@@ -70,7 +83,7 @@ export function ouvrirCompte(acces: Acces): void {
               <input type="password" name="confirmation" autocomplete="new-password" /></label>
             <button type="submit" class="btn">Changer le mot de passe</button>
           </form>
-          <p class="compte-message" role="status" hidden></p>
+          <p class="compte-message" id=${idLigneMdp} role="status" hidden></p>
         </section>
         <section class="compte-rubrique" data-role="a-propos">
           <h3>À propos</h3>
@@ -109,30 +122,45 @@ export function ouvrirCompte(acces: Acces): void {
   const formMdp = rubriqueMdp.querySelector('form')!;
   const ligneMdp = rubriqueMdp.querySelector<HTMLElement>('.compte-message')!;
   const boutonMdp = formMdp.querySelector<HTMLButtonElement>('button[type=submit]')!;
-  formMdp.addEventListener('submit', async (e) => {
+  /** The outcome in the section's line, tied to the field it is about; in a dialog of its own once this one is closed. */
+  const issueMdp = (texte: string, erreur: boolean, champs: string[] = [], selectionner = false) => {
+    if (d.ferme) {
+      montrerIssueMotDePasse(texte, erreur);
+      return;
+    }
+    statut(ligneMdp, texte, erreur);
+    signalerChamps(formMdp, ligneMdp, champs, selectionner);
+  };
+  formMdp.addEventListener('submit', (e) => {
     e.preventDefault();
     if (boutonMdp.disabled) return;
     const champ = (n: string) => formMdp.elements.namedItem(n) as HTMLInputElement;
     const nouveau = champ('nouveau').value;
     if (longueurCaracteres(nouveau) < 8) {
-      statut(ligneMdp, 'Le nouveau mot de passe doit compter au moins 8 caractères.', true);
+      issueMdp('Le nouveau mot de passe doit compter au moins 8 caractères.', true, ['nouveau']);
       return;
     }
     if (nouveau !== champ('confirmation').value) {
-      statut(ligneMdp, 'Les deux saisies du nouveau mot de passe ne sont pas identiques.', true);
+      issueMdp('Les deux saisies du nouveau mot de passe ne sont pas identiques.', true, ['confirmation']);
       return;
     }
-    boutonMdp.disabled = true;
-    try {
-      await acces.enregistrerMaintenant();
-      await changerMotDePasse(champ('ancien').value, nouveau);
-      for (const n of ['ancien', 'nouveau', 'confirmation']) champ(n).value = '';
-      statut(ligneMdp, 'Mot de passe changé. Votre code de secours reste le même.');
-    } catch (erreur) {
-      statut(ligneMdp, messageErreur(erreur), true);
-    } finally {
-      boutonMdp.disabled = false;
-    }
+    signalerChamps(formMdp, ligneMdp, []);
+    const liberer = occuper(formMdp, boutonMdp, 'Changement en cours…');
+    const changement = (async () => {
+      try {
+        await acces.enregistrerMaintenant();
+        await changerMotDePasse(champ('ancien').value, nouveau);
+        for (const n of ['ancien', 'nouveau', 'confirmation']) champ(n).value = '';
+        issueMdp('Mot de passe changé. Votre code de secours reste le même.', false);
+      } catch (erreur) {
+        const refus = erreur instanceof ErreurDuCoffre && erreur.code === 'acces-refuse';
+        issueMdp(messageErreur(erreur), true, refus ? ['ancien'] : [], true);
+      } finally {
+        liberer();
+      }
+    })();
+    // Closing the window waits for the change: the file must not be left half way.
+    retarderFermeture(changement);
   });
 
   // About.
@@ -151,6 +179,7 @@ export function ouvrirCompte(acces: Acces): void {
   for (const bouton of rubrique.querySelectorAll<HTMLButtonElement>('[data-lien]')) {
     bouton.addEventListener('click', async () => {
       const adresse = adresses[bouton.dataset.lien!]!();
+      ligne.hidden = true; // an earlier failure is not this link's
       try {
         await plateforme.ouvrirUrl(adresse);
       } catch {

@@ -1,7 +1,7 @@
 // The page's entry point: obtains the vault's entries and the user's identity, builds the store
 // and the saver, then hands the bridge to the workspace layer and wires the additions.
 import { dansLeShell } from './canal';
-import { confirmerFermetureSansEnregistrer, installerFermeture } from './fermeture';
+import { confirmerFermetureSansEnregistrer, installerFermeture, retarderFermeture } from './fermeture';
 import { MagasinEntrees, type Entrees } from './magasin';
 import { installerPont } from './pont';
 import { PRODUIT } from './configuration';
@@ -13,18 +13,6 @@ import { CLE_IDENTITE, lireIdentite, texteIdentite } from './identite';
 import { CLE_FICHES, creerAcces, creerGestionnaireChangement } from './acces';
 import { afficherBoutonCompte, ajouterPied } from './compte';
 import { annoncerDocument } from './annonce';
-
-/** Work that must finish before the window may close, besides the saver (tests only). */
-const travauxEnCours = new Set<Promise<unknown>>();
-
-export function retarderFermeture(travail: Promise<unknown>): void {
-  travauxEnCours.add(travail);
-  void travail.catch(() => {}).finally(() => travauxEnCours.delete(travail));
-}
-
-async function travauxTermines(): Promise<void> {
-  while (travauxEnCours.size) await Promise.allSettled([...travauxEnCours]);
-}
 
 export async function obtenirEntrees(): Promise<Entrees> {
   const etat = await etatCoffre();
@@ -45,19 +33,22 @@ export async function demarrer(): Promise<void> {
     (window as unknown as { zelmoTest: unknown }).zelmoTest = { retarderFermeture };
   }
 
+  // Heard from the first screen on: the recovery code screen asks before the window closes.
+  let enregistreur: EnregistreurDiffere | null = null;
+  await installerFermeture(async () => {
+    if (!enregistreur) return true; // nothing written yet, nothing to lose
+    const compteRendu = await enregistreur.vider();
+    return compteRendu.reussi || confirmerFermetureSansEnregistrer(compteRendu.erreur);
+  });
+
   const entrees = await obtenirEntrees();
 
-  const enregistreur = new EnregistreurDiffere(
+  enregistreur = new EnregistreurDiffere(
     (instantane) => enregistrerCoffre(instantane),
     DELAI_ENREGISTREMENT,
     minuterie,
     afficherBandeauEnregistrement,
   );
-  await installerFermeture(async () => {
-    await travauxTermines();
-    const compteRendu = await enregistreur.vider();
-    return compteRendu.reussi || confirmerFermetureSansEnregistrer(compteRendu.erreur);
-  });
 
   let identite = lireIdentite(entrees[CLE_IDENTITE]);
   const identiteNouvelle = identite === null;

@@ -172,7 +172,8 @@ export function afficherEcransCoffre(verrouille: boolean): Promise<Entrees> {
         selection?.addRange(plage);
       };
       boite.addEventListener('click', selectionner);
-      boite.addEventListener('focus', selectionner);
+      // After the focus has settled: some engines place the caret once the focus event has run.
+      boite.addEventListener('focus', () => setTimeout(selectionner, 0));
       f.addEventListener('submit', (e) => {
         e.preventDefault();
         if (!(f.elements.namedItem('note') as HTMLInputElement).checked) {

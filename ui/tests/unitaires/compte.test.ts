@@ -6,6 +6,7 @@ import { adresseIdees, afficherBoutonCompte, ajouterPied, ouvrirCompte } from '.
 import { ADRESSE_CONFIDENTIALITE, ADRESSE_IDEES, ADRESSE_SITE, ADRESSE_SOURCE, LICENCE } from '../../src/configuration';
 import { normaliserNom, type Identite } from '../../src/identite';
 import type { Acces } from '../../src/acces';
+import { EVENEMENT_DOM_FERMETURE, installerFermeture } from '../../src/fermeture';
 import { Echec, simulerCanal, type CanalFactice } from './canal-factice';
 
 const AGENT_LINUX = 'Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/18.0 Safari/605.1.15';
@@ -248,7 +249,10 @@ describe('ouvrirCompte: the password', () => {
     expect(canal.noms().filter((n) => n === 'changer_mot_de_passe')).toHaveLength(1);
   });
 
-  it('Escape closes the dialog during a change, which still completes', async () => {
+  it.each([
+    ['a success', null, 'Mot de passe changé. Votre code de secours reste le même.', false],
+    ['a refusal', new Echec('acces-refuse'), 'Mot de passe ou code de secours incorrect.', true],
+  ])('Escape closes the dialog during a change, which still completes; %s is still shown', async (_cas, reponse, message, enErreur) => {
     const liberer = canal.retenir('changer_mot_de_passe');
     ouvrirCompte(faireAcces());
     remplirMdp('ancien', 'nouveau mdp', 'nouveau mdp');
@@ -257,9 +261,66 @@ describe('ouvrirCompte: the password', () => {
     expect(boite()).toBeNull();
     await vi.waitFor(() => expect(canal.noms()).toContain('changer_mot_de_passe'));
     expect(journal).toEqual(['enregistrerMaintenant']);
+    liberer(reponse);
+    await vi.waitFor(() => expect(boite()).not.toBeNull());
+    expect(boite()!.firstElementChild!.textContent).toBe('Mot de passe');
+    const issue = boite()!.querySelector<HTMLElement>('[role=status], [role=alert]')!;
+    expect([issue.textContent, issue.classList.contains('echange-erreur')]).toEqual([message, enErreur]);
+    boite()!.querySelector<HTMLButtonElement>('.echange-actions button')!.click();
+    expect(boite()).toBeNull();
+  });
+
+  it('busy while the change runs; the field in question is marked, and a refused current password is selected', async () => {
+    ouvrirCompte(faireAcces());
+    const form = rubrique('mot-de-passe').querySelector('form')!;
+    const invalides = () => [...form.querySelectorAll('[aria-invalid=true]')].map((c) => (c as HTMLInputElement).name);
+    const idLigne = ligne('mot-de-passe').id;
+    expect(idLigne).not.toBe('');
+    for (const [nouveau, confirmation, attendu] of [
+      ['court', 'court', 'nouveau'],
+      ['nouveau mdp', 'autre', 'confirmation'],
+    ] as const) {
+      remplirMdp('ancien', nouveau, confirmation);
+      soumettre('mot-de-passe');
+      expect(invalides()).toEqual([attendu]);
+      expect(champ('mot-de-passe', attendu).getAttribute('aria-describedby')).toBe(idLigne);
+      expect(document.activeElement).toBe(champ('mot-de-passe', attendu));
+    }
+
+    const liberer = canal.retenir('changer_mot_de_passe');
+    remplirMdp('pas le bon', 'nouveau mdp', 'nouveau mdp');
+    soumettre('mot-de-passe');
+    expect(invalides()).toEqual([]);
+    expect(form.getAttribute('aria-busy')).toBe('true');
+    expect(boutonMdp().textContent).toBe('Changement en cours…');
+    await vi.waitFor(() => expect(canal.noms()).toContain('changer_mot_de_passe'));
+    liberer(new Echec('acces-refuse'));
+    await vi.waitFor(() => expect(boutonMdp().disabled).toBe(false));
+    expect(form.hasAttribute('aria-busy')).toBe(false);
+    expect(texte(boutonMdp())).toBe('Changer le mot de passe');
+    const ancien = champ('mot-de-passe', 'ancien');
+    expect(invalides()).toEqual(['ancien']);
+    expect(document.activeElement).toBe(ancien);
+    expect([ancien.selectionStart, ancien.selectionEnd]).toEqual([0, 'pas le bon'.length]);
+  });
+
+  it('closing the window waits for a change under way', async () => {
+    canal.repondre('plateforme.fenetre_ecouter', null);
+    canal.repondre('plateforme.fenetre_detruire', null);
+    const terminer = vi.fn(async () => true);
+    await installerFermeture(terminer);
+    const liberer = canal.retenir('changer_mot_de_passe');
+    ouvrirCompte(faireAcces());
+    remplirMdp('ancien', 'nouveau mdp', 'nouveau mdp');
+    soumettre('mot-de-passe');
+    await vi.waitFor(() => expect(canal.noms()).toContain('changer_mot_de_passe'));
+    window.dispatchEvent(new Event(EVENEMENT_DOM_FERMETURE));
+    await new Promise((r) => setTimeout(r, 20));
+    expect(terminer).not.toHaveBeenCalled();
+    expect(canal.noms()).not.toContain('plateforme.fenetre_detruire');
     liberer(null);
-    await new Promise((r) => setTimeout(r, 0));
-    expect(document.querySelector('.compte-message')).toBeNull(); // its message goes nowhere
+    await vi.waitFor(() => expect(canal.noms()).toContain('plateforme.fenetre_detruire'));
+    expect(terminer).toHaveBeenCalledOnce();
   });
 });
 
@@ -286,6 +347,23 @@ describe('ouvrirCompte: the links', () => {
       'compte-message echange-erreur',
       `Le navigateur n'a pas pu être ouvert. Adresse : ${adresse}`,
     ]);
+  });
+});
+
+describe('ouvrirCompte: a later link that opens clears the earlier failure', () => {
+  it('the error under "À propos" goes away once a link opens', async () => {
+    ouvrirCompte(faireAcces());
+    const lien = (libelle: string) => [...rubrique('a-propos').querySelectorAll('button')].find((b) => b.textContent === libelle)!;
+    canal.repondre('plateforme.ouvrir_url', () => {
+      throw new Echec('refus');
+    });
+    lien('Code source').click();
+    await vi.waitFor(() => expect(ligne('a-propos').hidden).toBe(false));
+    canal.repondre('plateforme.ouvrir_url', null);
+    lien('Site et documentation').click();
+    await vi.waitFor(() => expect(canal.noms().filter((n) => n === 'plateforme.ouvrir_url')).toHaveLength(2));
+    await new Promise((r) => setTimeout(r, 0));
+    expect(ligne('a-propos').hidden).toBe(true);
   });
 });
 

@@ -418,7 +418,7 @@ describe('vault and identity screens: own French checks, tied to their fields', 
     expect(document.activeElement).toBe(form().querySelector('h1'));
     expect(code.tabIndex).toBe(0);
     code.focus();
-    expect(window.getSelection()!.toString()).toBe('ABCDE-FGHJK');
+    await vi.waitFor(() => expect(window.getSelection()!.toString()).toBe('ABCDE-FGHJK'));
     const [id] = decritPar(champ('note'));
     expect(document.getElementById(id!)).toBe(code);
     // The box still leads on once ticked.
