@@ -245,8 +245,8 @@ describe('a record with frameworks but no dictionary', () => {
     });
     expect(d.dico.ues.map((x) => x.id)).toEqual(['u1']);
     expect(d.dico.ecs.map((x) => x.id)).toEqual(['e1']);
-    expect(d.competences.map((c) => c.id)).toEqual(['k1']);
-    expect(d.ecs.map((e) => [e.id, e.ueId])).toEqual([['e1', 'u1']]);
+    expect(d.competences!.map((c) => c.id)).toEqual(['k1']);
+    expect(d.ecs!.map((e) => [e.id, e.ueId])).toEqual([['e1', 'u1']]);
     const une = JSON.stringify(sansVue(d));
     expect(JSON.stringify(sansVue(migrateData(JSON.parse(une))))).toBe(une);
   });
