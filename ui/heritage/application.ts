@@ -3,7 +3,7 @@
 // framework projection to the newer layer, and stores the workspace record once, so that the store
 // holds "dnmade.data" (with its default diploma) from the first start on.
 import './application.css';
-import { chargerEspace, persistData } from './modele/espace';
+import { chargerEspace, persisterChargement } from './modele/espace';
 import { projeterReferentiel } from './modele/versions';
 
 const pont = window.zelmoPont;
@@ -11,7 +11,7 @@ if (!pont) throw new Error("le pont de l'interface est absent");
 
 const espace = chargerEspace(pont.stockage);
 pont.projeterReferentiel = (diplomeId, versionId) => projeterReferentiel(espace, diplomeId, versionId);
-persistData(espace);
+persisterChargement(espace);
 document.documentElement.dataset.espaceTravail = 'pret';
 
 declare global {

@@ -6,6 +6,7 @@ import { normaliserEchelles } from './echelles';
 import { diplomeDe } from './etablissement';
 import { ajusterAuReferentiel, migrerBrouillon, recalculerEcs, vierge } from './fiche';
 import { migrateData } from './migrations';
+import { promotionsMigrees } from './promotions';
 import { normaliserModules } from './modules';
 import { CLES, creerLS, type Stockage } from './stockage';
 import type { Donnees, Espace, Fiche, Prefs, Promotion } from './types';
@@ -20,8 +21,8 @@ function nomMoi(d: Donnees): string {
 /**
  * Reads everything from the store, in the start-up order: scales, modules, the workspace record
  * (built when absent, then migrated), the saved sheets, preferences, promotions and the draft.
- * Writes nothing but the removal of the obsolete "dnmade.hist"; the caller stores "dnmade.data"
- * once the views are up (`persistData`).
+ * Writes nothing but the removal of the obsolete "dnmade.hist"; the caller stores what the load
+ * migrated once the views are up (`persisterChargement`).
  */
 export function chargerEspace(stockage: Stockage): Espace {
   const LS = creerLS(stockage);
@@ -42,14 +43,30 @@ export function chargerEspace(stockage: Stockage): Espace {
   const prefs = LS.get(CLES.prefs, {});
   const PREFS: Prefs = { critLabel: 'Critère observable', ...(estObjet(prefs) ? prefs : {}) };
   const promos = objets<Promotion>(LS.get(CLES.promos, []));
+  const promosLues = JSON.stringify(promos);
+  promotionsMigrees(promos, DATA);
 
   const brouillon = LS.get(CLES.draft, null);
   const F = migrerBrouillon(estObjet(brouillon) ? brouillon : vierge(ECH, { semestre: 'S1', prof: nomMoi(DATA) }), ECH);
   const E: Espace = { LS, DATA, REF, fiches, F, promos, MOD, ECH, PREFS, repeindre: null };
+  if (JSON.stringify(promos) !== promosLues) promosMigreesAuChargement.add(E);
   // The editor reads the version its draft follows; the draft's EC codes are those of that framework.
   E.REF = computeREF(E);
   recalculerEcs(F, E.REF);
   return E;
+}
+
+/** Workspaces whose promotions a migration changed at load (student ids, start years…). */
+const promosMigreesAuChargement = new WeakSet<Espace>();
+
+/**
+ * Stores, once at start, what the load migrated: the workspace record, and the promotions when a
+ * migration gave them student ids or a start year. Made again at every load, fresh ids would cut
+ * results off from their students, and a start year taken from today would drift every September.
+ */
+export function persisterChargement(E: Espace): void {
+  persistData(E);
+  if (promosMigreesAuChargement.delete(E)) savePromos(E);
 }
 
 /** Stores the workspace record, without its view. */

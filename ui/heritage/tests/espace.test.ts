@@ -1,8 +1,8 @@
 import { describe, expect, it } from 'vitest';
-import { persistData, saveData, vueMention } from '../modele/espace';
+import { chargerEspace, persistData, persisterChargement, saveData, vueMention } from '../modele/espace';
 import { ajouterMention, nouveauDiplome, supprimerDiplome } from '../modele/mentions';
 import { REF_DEFAULT } from '../modele/referentiel-defaut';
-import { espace, lire } from './outils';
+import { espace, lire, magasin } from './outils';
 
 describe('loading the workspace', () => {
   it('an empty store gives one diploma "Diplôme" (d0), an empty framework, no sheets, no promotions, a blank draft', () => {
@@ -50,6 +50,30 @@ describe('loading the workspace', () => {
     expect(E.F).toMatchObject({ profs: ['Camille Roy'], preset: 'acq' });
     expect(E.PREFS.critLabel).toBe('Attendu');
     expect(E.MOD).toMatchObject({ eleves: true, dn: true });
+  });
+});
+
+describe('promotions migrated at load', () => {
+  const data = { diplomes: [{ id: 'd0', nom: 'DN MADE', mention: 'Objet', code: 'DNO' }] };
+
+  it('an older promotion keeps the student ids and start year it got at the first load', () => {
+    const m = magasin({ 'dnmade.data': data, 'dnmade.promos': [{ id: 'p1', diplomeId: 'd0', eleves: 'Ana\nLéo' }] });
+    const premier = chargerEspace(m);
+    persisterChargement(premier);
+    const ids = premier.promos[0]!.liste.map((e) => e.id);
+    expect(lire(m, 'dnmade.promos')[0]).toMatchObject({ liste: [{ id: ids[0], nom: 'Ana' }, { id: ids[1], nom: 'Léo' }], debut: premier.promos[0]!.debut });
+    const second = chargerEspace(m);
+    expect(second.promos[0]!.liste.map((e) => e.id)).toEqual(ids);
+    const ecrits = m.ecritures.length;
+    persisterChargement(second);
+    expect(m.ecritures.slice(ecrits).map((e) => e.cle)).toEqual(['dnmade.data']); // nothing more to store
+  });
+
+  it('promotions already in shape are not rewritten', () => {
+    const m = magasin({ 'dnmade.data': data });
+    const E = chargerEspace(m);
+    persisterChargement(E);
+    expect(m.ecritures.map((e) => e.cle)).toEqual(['dnmade.data']);
   });
 });
 
