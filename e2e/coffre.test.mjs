@@ -69,10 +69,16 @@ test('a reload shows no screen and keeps every entry', async () => {
   assert.equal(JSON.parse(await app.executer(`return window.zelmoPont.stockage.getItem('zelmo.identite')`)).nom, 'Ana Lopez');
 });
 
-test('closing less than 400 ms after a change writes it', async () => {
+test('closing less than 400 ms after a change writes it, even a sheet changed twice within one millisecond', async () => {
   await app.executer(`window.zelmoPont.stockage.setItem('dnmade.derniere', 'tapée juste avant de fermer')`);
+  // Both changes leave the same journal text behind them: the second must be written all the same.
+  await app.executer(`const s = window.zelmoPont.stockage;
+    s.setItem('dnmade.fiches', '[{"id":"f1","titre":"premier"}]');
+    s.setItem('dnmade.fiches', '[{"id":"f1","titre":"second"}]');`);
   await app.fermer();
-  assert.equal(lireCoffre(app.dossierDonnees, MOT_DE_PASSE)['dnmade.derniere'], 'tapée juste avant de fermer');
+  const entrees = lireCoffre(app.dossierDonnees, MOT_DE_PASSE);
+  assert.equal(entrees['dnmade.derniere'], 'tapée juste avant de fermer');
+  assert.equal(JSON.parse(entrees['dnmade.fiches'])[0].titre, 'second');
 });
 
 test('relaunch: a wrong password is refused with its message, the right one opens', async () => {
