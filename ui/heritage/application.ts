@@ -1,17 +1,23 @@
 // Entry module of the workspace layer, loaded as one ordinary script once the bridge is installed.
-// It reads everything it needs from the bridge's storage synchronously, at load, offers the
-// framework projection to the newer layer, and stores the workspace record once, so that the store
-// holds "dnmade.data" (with its default diploma) from the first start on.
+// It reads everything it needs from the bridge's storage synchronously, at load, paints the frame
+// and the views of the initial state, offers the framework projection to the newer layer, and
+// stores the workspace record once, so that the store holds "dnmade.data" (with its default
+// diploma) from the first start on.
 import './application.css';
-import { chargerEspace, persisterChargement } from './modele/espace';
+import { chargerEspace, persistData } from './modele/espace';
+import { migrerAffect } from './modele/repartition';
 import { projeterReferentiel } from './modele/versions';
+import { demarrerCadre } from './vues/cadre';
 
 const pont = window.zelmoPont;
 if (!pont) throw new Error("le pont de l'interface est absent");
 
 const espace = chargerEspace(pont.stockage);
+// An older undated service assignment belongs to the current school year (stored just below).
+migrerAffect(espace.DATA);
+demarrerCadre(espace);
 pont.projeterReferentiel = (diplomeId, versionId) => projeterReferentiel(espace, diplomeId, versionId);
-persisterChargement(espace);
+persistData(espace);
 document.documentElement.dataset.espaceTravail = 'pret';
 
 declare global {
