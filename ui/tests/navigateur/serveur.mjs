@@ -1,7 +1,9 @@
 // Serves the built interface on localhost the way the shell does: same paths, MIME types and
 // Content-Security-Policy on HTML. Outside the shell the page boots on its in-memory store.
 import { createServer } from 'node:http';
-import { readFile } from 'node:fs/promises';
+import { mkdtemp, readFile, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { fileURLToPath } from 'node:url';
 import { extname, join, normalize } from 'node:path';
 import { readFileSync } from 'node:fs';
 import { chromium } from 'playwright-core';
@@ -18,13 +20,25 @@ const types = {
   '.woff2': 'font/woff2',
 };
 
+/** Serves `dossier`, or several folders, the first one holding a path answering it. */
 export function servir(dossier = INTERFACE) {
+  const dossiers = [dossier].flat();
+  const lire = async (relatif) => {
+    for (const d of dossiers.slice(0, -1)) {
+      try {
+        return await readFile(join(d, relatif));
+      } catch {
+        // not in this folder: try the next one
+      }
+    }
+    return readFile(join(dossiers.at(-1), relatif));
+  };
   const serveur = createServer(async (req, res) => {
     const chemin = new URL(req.url, 'http://localhost').pathname;
     const relatif = normalize(chemin === '/' ? '/index.html' : chemin);
     try {
       if (relatif.includes('..')) throw new Error('refusé');
-      const octets = await readFile(join(dossier, relatif));
+      const octets = await lire(relatif);
       const type = types[extname(relatif)] ?? 'application/octet-stream';
       const entetes = { 'content-type': type, 'x-content-type-options': 'nosniff' };
       if (type.startsWith('text/html')) entetes['content-security-policy'] = POLITIQUE;
@@ -55,4 +69,22 @@ export async function ouvrir(navigateur, adresse) {
   page.on('pageerror', (e) => erreurs.push(e.message));
   await page.goto(adresse);
   return { page, erreurs };
+}
+
+/**
+ * Builds the bench page (the newer layer's screens over a scripted channel) into a temporary
+ * folder, with the interface's own build settings; served before the built interface, which
+ * supplies the workspace style sheet.
+ */
+export async function construireBanc() {
+  const { build } = await import('vite');
+  const racine = fileURLToPath(new URL('./banc/', import.meta.url));
+  const sortie = await mkdtemp(join(tmpdir(), 'zelmo-banc-'));
+  await build({
+    root: racine,
+    configFile: fileURLToPath(new URL('../../vite.config.ts', import.meta.url)),
+    logLevel: 'warn',
+    build: { outDir: sortie, emptyOutDir: true },
+  });
+  return { dossier: sortie, effacer: () => rm(sortie, { recursive: true, force: true }) };
 }
