@@ -57,14 +57,17 @@ export class Application {
   dossier;
   env;
 
-  /** `dossier`: reuse the home and data folders of an earlier launch (a relaunch). */
-  static async lancer({ dialogues, dossier } = {}) {
+  /**
+   * `dossier`: reuse the home and data folders of an earlier launch (a relaunch). `programme`,
+   * `arguments`, `env`: another copy of the program, more arguments, more environment variables.
+   */
+  static async lancer({ dialogues, dossier, programme = PROGRAMME, arguments: args = [], env = {} } = {}) {
     const app = new Application();
-    await app.#demarrer(dialogues, dossier);
+    await app.#demarrer(dialogues, dossier, programme, args, env);
     return app;
   }
 
-  async #demarrer(dialogues, dossier) {
+  async #demarrer(dialogues, dossier, programme, args, envEnPlus) {
     this.dossier = dossier ?? mkdtempSync(join(tmpdir(), 'zelmo-e2e-'));
     const donnees = join(this.dossier, 'donnees');
     const config = join(this.dossier, 'config');
@@ -93,6 +96,11 @@ export class Application {
       GSETTINGS_BACKEND: 'memory',
       NO_AT_BRIDGE: '1',
       WAYLAND_DISPLAY: '',
+      // Never the network: the update check goes to a loopback port where nothing listens,
+      // unless a test serves its own releases.
+      ZELMO_TEST_MAJ_ADRESSE: 'http://127.0.0.1:9/releases/latest/download/latest.json',
+      no_proxy: '127.0.0.1,localhost',
+      ...envEnPlus,
     };
     if (dialogues) {
       this.scriptDialogues = join(this.dossier, 'dialogues.txt');
@@ -107,7 +115,7 @@ export class Application {
     await this.#attendrePort(port);
     const caps = new Capabilities({
       browserName: 'zelmo',
-      'webkitgtk:browserOptions': { binary: PROGRAMME, args: ['--automation'] },
+      'webkitgtk:browserOptions': { binary: programme, args: ['--automation', ...args] },
     });
     const session = new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities(caps).build();
     // A missing automation hook makes new sessions hang silently: bound the wait.

@@ -6,11 +6,13 @@ cd "$(dirname "$0")/.."
 
 paquets=(
   build-essential cmake pkg-config ccache
-  libwebkit2gtk-4.1-dev libsodium-dev libargon2-dev libbrotli-dev brotli
+  libwebkit2gtk-4.1-dev libsodium-dev libargon2-dev libbrotli-dev brotli libcurl4-openssl-dev
   nlohmann-json3-dev libicu-dev libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev librsvg2-bin
   nodejs npm
   xvfb xauth webkit2gtk-driver xdotool libx11-dev
+  minisign
+  dpkg-dev desktop-file-utils shared-mime-info xdg-utils libglib2.0-bin gtk-update-icon-cache
   chromium
 )
 

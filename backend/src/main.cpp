@@ -4,6 +4,7 @@
 
 #include "coffre/ligne_de_commande.hpp"
 #include "configuration.hpp"
+#include "lib/identite.hpp"
 #include "lib/lancer.hpp"
 
 int main(int argc, char** argv) {
@@ -13,7 +14,7 @@ int main(int argc, char** argv) {
   zelmo::OptionsLancement options;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--version") == 0) {
-      std::cout << zelmo::configuration::produit << ' ' << zelmo::configuration::version << '\n';
+      std::cout << zelmo::configuration::produit << ' ' << zelmo::identite::version() << '\n';
       return 0;
     }
     if (std::strcmp(argv[i], "--automation") == 0) options.automatisation = true;

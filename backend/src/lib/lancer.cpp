@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "commandes/etats.hpp"
 #include "commandes/registre.hpp"
 #include "configuration.hpp"
+#include "lib/identite.hpp"
+#include "maj/operations.hpp"
 #include "plateforme/fil_principal.hpp"
 #include "plateforme/plateforme_gtk.hpp"
 #include "plateforme/shell.hpp"
@@ -57,11 +60,13 @@ int lancer(const OptionsLancement& options, int argc, char** argv) {
   }
   g_set_application_name(configuration::produit.data());
 
-  // 2. Platform services: dialogs, the opener, process control; updates answer a refusal for now.
+  // 2. Platform services: dialogs, the opener, process control, the updater.
   plateforme::PlateformeGtk services(programme, arguments);
   if (options.automatisation) {
     if (const char* script = g_getenv("ZELMO_TEST_DIALOGUES")) services.activer_script_dialogues(script);
   }
+  maj::ServiceMiseAJour mise_a_jour(maj::reglages_configures(programme, options.automatisation, g_getenv),
+                                    maj::transport_reseau({}));
 
   // 3. Shared states.
   commandes::Session session;
@@ -74,11 +79,12 @@ int lancer(const OptionsLancement& options, int argc, char** argv) {
 
   plateforme::Shell shell(application, services, repartiteur, options.automatisation);
   shell.enregistrer_operations();
+  maj::enregistrer_operations(repartiteur, mise_a_jour);
 
   // 4. Setup step: the title gets the product name and the version.
   shell.definir_etape_installation([](plateforme::Shell& s) {
     if (GtkWindow* fenetre = s.fenetre()) {
-      const std::string titre = std::string(configuration::produit) + " " + std::string(configuration::version);
+      const std::string titre = std::string(configuration::produit) + " " + std::string(identite::version());
       gtk_window_set_title(fenetre, titre.c_str());
     }
   });

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "configuration.hpp"
+#include "lib/identite.hpp"
 #include "lib/ouvreur.hpp"
 #include "lib/ressources.hpp"
 #include "plateforme/fil_principal.hpp"
@@ -320,12 +321,9 @@ void Shell::enregistrer_operations() {
   using commandes::Commande;
   using commandes::TypeArgument;
   using commandes::Voie;
-  const auto refus_maj = [](Appel&) {
-    return Reponse::echec("la mise à jour de l'application n'est pas disponible dans cette version");
-  };
 
   repartiteur_.enregistrer({"plateforme.version", {}, Voie::Rapide, false,
-                            [](Appel&) { return Reponse::ok(std::string(configuration::version)); }});
+                            [](Appel&) { return Reponse::ok(std::string(identite::version())); }});
   const auto ecoute = [this](bool active) {
     return [this, active](Appel& appel) {
       if (appel.arguments["evenement"].get<std::string>() != evenement_fermeture)
@@ -359,9 +357,6 @@ void Shell::enregistrer_operations() {
                               sur_principal([this] { g_application_quit(G_APPLICATION(application_)); });
                               return Reponse::ok(nullptr);
                             }});
-  for (const char* nom : {"plateforme.maj_verifier", "plateforme.maj_telecharger", "plateforme.maj_installer",
-                          "plateforme.maj_telecharger_installer"})
-    repartiteur_.enregistrer({nom, {}, Voie::Longue, false, refus_maj});
 }
 
 }  // namespace zelmo::plateforme
