@@ -110,15 +110,16 @@ function acteurClavier(page) {
   const actif = (sel) => page.evaluate((s) => document.activeElement?.matches(s) ?? false, sel);
   async function allerA(sel) {
     for (let i = 0; i < 400; i++) {
-      if (await actif(sel)) return;
-      // Forward when the target comes after the focused element (or nothing is focused), else backward.
-      const avant = await page.evaluate((s) => {
+      // 0 when there; forward when the target comes after the focused element (or nothing is focused), else backward.
+      const sens = await page.evaluate((s) => {
         const cible = document.querySelector(s);
         if (!cible) throw new Error(`introuvable : ${s}`);
         const a = document.activeElement;
-        return !a || a === document.body || !!(a.compareDocumentPosition(cible) & Node.DOCUMENT_POSITION_FOLLOWING);
+        if (a?.matches(s)) return 0;
+        return !a || a === document.body || a.compareDocumentPosition(cible) & Node.DOCUMENT_POSITION_FOLLOWING ? 1 : -1;
       }, sel);
-      await page.keyboard.press(avant ? 'Tab' : 'Shift+Tab');
+      if (sens === 0) return;
+      await page.keyboard.press(sens > 0 ? 'Tab' : 'Shift+Tab');
     }
     assert.fail(`inaccessible au clavier : ${sel}`);
   }

@@ -66,7 +66,13 @@ export async function decrireEtablissement(a) {
     }
     assert.fail(`délai dépassé : ${quoi}`);
   };
-  const rapport = async (texte) => attendre(`rapport « ${texte} »`, async () => (await lire('#rapport')) === texte);
+  const rapport = async (texte) => {
+    let vu;
+    await attendre(`rapport « ${texte} »`, async () => (vu = await lire('#rapport')) === texte).catch((e) => {
+      e.message += ` (vu : « ${vu} »)`;
+      throw e;
+    });
+  };
 
   // The tab bar: "Mon établissement" opens on "Diplômes et mentions".
   await a.cliquer('#t-org');
