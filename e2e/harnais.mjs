@@ -294,7 +294,8 @@ export class Application {
     }
     this.driver?.kill('SIGKILL');
     this.x?.processus.kill('SIGKILL');
-    if (!garder) rmSync(this.dossier, { recursive: true, force: true });
+    // The web process may still be writing its shader cache for a moment after being killed.
+    if (!garder) rmSync(this.dossier, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
   }
 }
 
