@@ -62,4 +62,9 @@ export const plateforme = {
   detruireFenetre: () => invoquer<null>('plateforme.fenetre_detruire'),
   ouvrirUrl: (url: string) => invoquer<null>('plateforme.ouvrir_url', { url }),
   redemarrer: () => invoquer<null>('plateforme.redemarrer'),
+  /** null when no newer release is published, else the release and its handle. */
+  majVerifier: () => invoquer<unknown>('plateforme.maj_verifier'),
+  majTelechargerInstaller: (poignee: string) => invoquer<null>('plateforme.maj_telecharger_installer', { poignee }),
+  /** The exchange file the program was opened with, once: null, or {nom, texte}. */
+  fichierLancement: () => invoquer<unknown>('plateforme.fichier_lancement'),
 };

@@ -8,6 +8,7 @@ import { retarderFermeture } from './fermeture';
 import { identifiant, occuper, signalerChamps } from './formulaires';
 import { LONGUEUR_MAX_NOM, longueurCaracteres } from './identite';
 import type { Acces } from './acces';
+import { nomForge, proposerMiseAJour } from './mise-a-jour';
 
 /** The version from the shell, or an empty string when the query fails. */
 async function lireVersion(): Promise<string> {
@@ -89,6 +90,11 @@ export function ouvrirCompte(acces: Acces): void {
           <h3>À propos</h3>
           <p data-role="version">${PRODUIT}</p>
           <p>Évaluations par compétences pour les enseignants de DN MADE. Licence ${LICENCE}.</p>
+          <div class="compte-formulaire" data-role="mise-a-jour">
+            <p>${PRODUIT} ne se connecte à Internet que lorsque vous le demandez ici : il interroge alors le dépôt du projet sur ${nomForge()}, sans rien transmettre de vos données.</p>
+            <button type="button" class="btn">Rechercher une mise à jour</button>
+            <p class="compte-message" role="status" hidden></p>
+          </div>
           <div class="compte-liens">
             <button type="button" class="lnk" data-lien="idees">Proposer une idée ou signaler un bug</button>
             <button type="button" class="lnk" data-lien="site">Site et documentation</button>
@@ -171,6 +177,24 @@ export function ouvrirCompte(acces: Acces): void {
     version = v;
     if (v) rubrique.querySelector('[data-role=version]')!.textContent = `${PRODUIT}, version ${v}`;
   });
+  // Update check: the check and the version query together; the button waits for both.
+  const blocMaj = rubrique.querySelector<HTMLElement>('[data-role=mise-a-jour]')!;
+  const boutonMaj = blocMaj.querySelector('button')!;
+  const ligneMaj = blocMaj.querySelector<HTMLElement>('.compte-message')!;
+  boutonMaj.addEventListener('click', async () => {
+    if (boutonMaj.disabled) return;
+    boutonMaj.disabled = true;
+    blocMaj.setAttribute('aria-busy', 'true');
+    ligneMaj.hidden = true;
+    const [issue, versionLue] = await Promise.all([proposerMiseAJour(() => acces.enregistrerMaintenant()), lireVersion()]);
+    boutonMaj.disabled = false;
+    blocMaj.removeAttribute('aria-busy');
+    if (issue === null) statut(ligneMaj, 'Une nouvelle version est proposée en bas à droite de la fenêtre.');
+    else if (issue === 'impossible')
+      statut(ligneMaj, "La vérification n'a pas abouti. Vérifiez votre connexion à Internet, puis réessayez.", true);
+    else statut(ligneMaj, versionLue ? `${PRODUIT} est à jour (version ${versionLue}).` : `${PRODUIT} est à jour.`);
+  });
+
   const adresses: Record<string, () => string> = {
     idees: () => adresseIdees(version, navigator.userAgent),
     site: () => ADRESSE_SITE,
