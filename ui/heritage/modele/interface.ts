@@ -58,10 +58,26 @@ export interface Ui {
   };
   /** Key of the armed destructive button, or null. */
   arme: string | null;
+  /** The sheet editor: its step (1 to 4), the ticked line keys of step 3, the competency filter of step 2. */
+  step: number;
+  sel: Set<string>;
+  q: string;
+  /** Step 2 shows every competency of the semester rather than those of the chosen ECs. */
+  allComps: boolean;
+  /** Step 2's progress filter. */
+  pf: FiltreProgres;
+  /** Step 4: the current student and the entry mode. */
+  eleve: string | null;
+  emode: string | null;
 }
 
+export type FiltreProgres = 'tout' | 'todo' | 'fait';
+
 export function creerUi(): Ui {
-  return { tab: 'saved', org: { pane: 'dip', as: null, promo: null, ouvertes: new Set() }, arme: null };
+  return {
+    tab: 'saved', org: { pane: 'dip', as: null, promo: null, ouvertes: new Set() }, arme: null,
+    step: 1, sel: new Set(), q: '', allComps: false, pf: 'tout', eleve: null, emode: null,
+  };
 }
 
 /**
