@@ -7,7 +7,7 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readdirSync, rmdirSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { setTimeout as attendre } from 'node:timers/promises';
-import { Application, PROGRAMME, MOT_DE_PASSE } from './harnais.mjs';
+import { Application, PROGRAMME, MOT_DE_PASSE, processusVivant } from './harnais.mjs';
 
 const MESSAGES = {
   accesRefuse: 'Mot de passe ou code de secours incorrect.',
@@ -40,7 +40,7 @@ async function relancer() {
 test('first run: creation, recovery code, identity, then the workspace; the first write follows the identity', async () => {
   app = await Application.lancer();
   dossier = app.dossier;
-  assert.equal(await app.texte('.ecran-coffre h1'), 'Protégez vos données');
+  await app.attendreQue(async () => (await app.texte('.ecran-coffre h1')) === 'Protégez vos données', 'écran de création');
   // A missing argument is refused before the command runs: nothing is created.
   const sansArgument = await app.commande('creer_coffre', {});
   assert.equal(sansArgument.ok, false);
@@ -162,4 +162,31 @@ test('a disk that refuses writes shows the banner; the first write that succeeds
   await app.attendreQue(async () => (await app.texte('.bandeau-enregistrement')) === null, 'bandeau retiré');
   await app.fermer();
   assert.equal(lireCoffre(app.dossierDonnees, TROISIEME)['dnmade.essai'], 'après la panne');
+});
+
+test('closing on the recovery code screen asks first: "Rester" keeps the code on screen, closing anyway ends the program', async () => {
+  const neuve = await Application.lancer();
+  try {
+    await neuve.saisir('.ecran-coffre input[name=motDePasse]', MOT_DE_PASSE);
+    await neuve.saisir('.ecran-coffre input[name=confirmation]', MOT_DE_PASSE);
+    await neuve.cliquer('.ecran-coffre button[type=submit]');
+    const codeAffiche = await neuve.attendreQue(() => neuve.texte('.ecran-coffre .coffre-code'), 'code de secours');
+    neuve.demanderFermeture();
+    await neuve.attendreQue(async () => (await neuve.texte('.echange-boite h2')) === 'Fermer ZELMO ?', 'question');
+    assert.match(await neuve.texte('.echange-boite'), /Votre code de secours ne sera plus affiché\./);
+    assert.equal(await neuve.executer('return document.activeElement.textContent'), 'Rester');
+    await neuve.cliquer('.echange-boite [data-role=rester]');
+    await attendre(500);
+    assert.ok(neuve.fenetre(), 'the window stays');
+    assert.equal(await neuve.texte('.ecran-coffre .coffre-code'), codeAffiche);
+
+    const pid = neuve.pidProgramme();
+    neuve.demanderFermeture();
+    await neuve.attendreQue(async () => (await neuve.texte('.echange-boite h2')) === 'Fermer ZELMO ?', 'question à nouveau');
+    // Clicked from the page: the window goes away before a driver's click could be answered.
+    await neuve.executer(`setTimeout(() => document.querySelector('.echange-boite [data-role=fermer]').click(), 100)`);
+    await neuve.attendreQue(() => !processusVivant(pid), 'fin du processus', 20000);
+  } finally {
+    await neuve.arreter();
+  }
 });

@@ -33,15 +33,17 @@ export async function demarrer(): Promise<void> {
     (window as unknown as { zelmoTest: unknown }).zelmoTest = { retarderFermeture };
   }
 
-  // Heard from the first screen on: the recovery code screen asks before the window closes.
+  // The close request is heard from the first screen on (the recovery code screen asks before the
+  // window closes); asked for together with the vault state, so the first screen comes no later.
   let enregistreur: EnregistreurDiffere | null = null;
-  await installerFermeture(async () => {
-    if (!enregistreur) return true; // nothing written yet, nothing to lose
-    const compteRendu = await enregistreur.vider();
-    return compteRendu.reussi || confirmerFermetureSansEnregistrer(compteRendu.erreur);
-  });
-
-  const entrees = await obtenirEntrees();
+  const [, entrees] = await Promise.all([
+    installerFermeture(async () => {
+      if (!enregistreur) return true; // nothing written yet, nothing to lose
+      const compteRendu = await enregistreur.vider();
+      return compteRendu.reussi || confirmerFermetureSansEnregistrer(compteRendu.erreur);
+    }),
+    obtenirEntrees(),
+  ]);
 
   enregistreur = new EnregistreurDiffere(
     (instantane) => enregistrerCoffre(instantane),
