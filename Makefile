@@ -13,7 +13,7 @@ SOURCES_UI := $(shell find ui/src ui/heritage ui/assets -type f 2>/dev/null) ui/
               ui/vite.config.ts ui/configuration-vite.ts ui/scripts/construire.mjs ui/package-lock.json config/zelmo.json
 
 .PHONY: all dependances interface icones build run test test-cpp test-ui test-navigateur test-application \
-        test-fuzz bench fuzz clean
+        test-fuzz bench fuzz paquet clean
 
 all: build
 
@@ -49,6 +49,10 @@ bench: dependances interface icones
 # Long fuzzing runs (the short ones are part of make test).
 fuzz: dependances interface icones
 	@FUZZ_SECONDES=$${FUZZ_SECONDES:-600} scripts/fuzz.sh $(BUILD_FUZZ) $(INTERFACE)
+
+# The Debian package: $(BUILD)/zelmo_<version>_<arch>.deb, with its desktop integration.
+paquet: build
+	@scripts/paquet.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(BUILD_FUZZ) $(BUILD_BENCH)

@@ -128,6 +128,28 @@ export class Application {
     await this.attendreQue(() => this.executer('return document.readyState === "complete"'), 'page chargée');
   }
 
+  /**
+   * Drives the copy of the program that a restart started (not a child of any driver): a second
+   * driver attaches to its inspector port, inherited from the first copy's environment. The first
+   * driver stays until `arreter`, since the new copy writes to the output it inherited.
+   */
+  async rattacher(cible) {
+    const port = await portLibre();
+    const pilote = spawn('WebKitWebDriver', [`--port=${port}`, `--target=${cible}`], { env: this.env, stdio: ['ignore', 'pipe', 'pipe'] });
+    pilote.stdout.on('data', (d) => (this.sortiePilote += d));
+    pilote.stderr.on('data', (d) => (this.sortiePilote += d));
+    this.autresPilotes = [...(this.autresPilotes ?? []), pilote];
+    await this.#attendrePort(port);
+    const session = new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities(new Capabilities({ browserName: 'zelmo' })).build();
+    this.pilote = await Promise.race([
+      session,
+      attendre(30000).then(() => {
+        throw new Error(`la session WebDriver ne s'ouvre pas\n${this.sortiePilote}`);
+      }),
+    ]);
+    await this.attendreQue(() => this.executer('return document.readyState === "complete"'), 'page chargée');
+  }
+
   async #attendrePort(port) {
     for (let i = 0; i < 100; i++) {
       const ouvert = await new Promise((ok) => {
@@ -292,6 +314,7 @@ export class Application {
     } catch {
       // the program may already be gone
     }
+    for (const p of this.autresPilotes ?? []) p.kill('SIGKILL');
     this.driver?.kill('SIGKILL');
     this.x?.processus.kill('SIGKILL');
     // The web process may still be writing its shader cache for a moment after being killed.

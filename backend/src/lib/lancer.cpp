@@ -65,8 +65,7 @@ int lancer(const OptionsLancement& options, int argc, char** argv) {
   if (options.automatisation) {
     if (const char* script = g_getenv("ZELMO_TEST_DIALOGUES")) services.activer_script_dialogues(script);
   }
-  maj::ServiceMiseAJour mise_a_jour(maj::reglages_configures(programme, options.automatisation, g_getenv),
-                                    maj::transport_reseau({}));
+  maj::ServiceMiseAJour mise_a_jour(maj::reglages_configures(programme, options.automatisation, g_getenv));
 
   // 3. Shared states.
   commandes::Session session;

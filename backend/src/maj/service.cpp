@@ -43,6 +43,17 @@ std::optional<std::string> nom_fichier_url(const std::string& url, bool http_per
   return nom;
 }
 
+namespace {
+OptionsTransfert options_de(const ReglagesMiseAJour& reglages) {
+  OptionsTransfert options;
+  options.http_permis = reglages.http_permis;
+  return options;
+}
+}  // namespace
+
+ServiceMiseAJour::ServiceMiseAJour(ReglagesMiseAJour reglages)
+    : ServiceMiseAJour(reglages, transport_reseau(options_de(reglages))) {}
+
 ServiceMiseAJour::ServiceMiseAJour(ReglagesMiseAJour reglages, Transport transport, SondeInscriptible inscriptible)
     : reglages_(std::move(reglages)), transport_(std::move(transport)), inscriptible_(std::move(inscriptible)) {}
 

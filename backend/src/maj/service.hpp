@@ -49,6 +49,8 @@ inline constexpr const char* refus_emplacement_systeme =
 
 class ServiceMiseAJour {
  public:
+  // Through the network, with the settings' schemes (plain HTTP only when they allow it).
+  explicit ServiceMiseAJour(ReglagesMiseAJour reglages);
   ServiceMiseAJour(ReglagesMiseAJour reglages, Transport transport, SondeInscriptible inscriptible = dossier_inscriptible);
   ~ServiceMiseAJour();
   ServiceMiseAJour(const ServiceMiseAJour&) = delete;
