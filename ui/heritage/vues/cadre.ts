@@ -9,6 +9,8 @@ import {
 import type { Espace } from '../modele/types';
 import type { Contexte } from './contexte';
 import { listeOnglets } from './onglets';
+import { paintEditor } from './editeur';
+import { paintList } from './liste';
 import { paintOrg } from './org';
 import { creerRapport } from './rapport';
 
@@ -24,6 +26,8 @@ export const VUES: Readonly<Record<Onglet, string>> = {
 
 /** The views built so far; the others stay empty. */
 const PEINTRES: Partial<Record<Onglet, (c: Contexte, hote: HTMLElement) => void>> = {
+  saved: paintList,
+  new: paintEditor,
   org: paintOrg,
 };
 
