@@ -37,11 +37,11 @@ describe('the tab states', () => {
     expect(document.getElementById(vue)!.getAttribute('role')).toBe('tabpanel');
   });
 
-  it('starts on "Mes évaluations", with the device on the root element; only built views have content', () => {
+  it('starts on "Mes évaluations", with the device on the root element', () => {
     cadre();
     expect(selectionnes()).toEqual(['t-saved']);
+    expect(visibles()).toEqual(['v-saved']);
     expect(document.documentElement.dataset.device).toBe('desktop');
-    expect(document.getElementById('v-saved')!.children).toHaveLength(0);
   });
 });
 

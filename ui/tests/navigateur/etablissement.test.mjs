@@ -184,7 +184,7 @@ test('a school described from an empty start with the keyboard alone; no serious
     r,
   );
 
-  // axe-core on every pane, with a student list unfolded and a deletion armed on the way.
+  // axe-core on every pane in both appearances, with a student list unfolded and a deletion armed on the way.
   const problemes = {};
   for (const volet of ['etab', 'dip', 'ens', 'promo', 'aff', 'liv']) {
     await page.click(`#org-t-${volet}`);
@@ -192,11 +192,14 @@ test('a school described from an empty start with the keyboard alone; no serious
       await page.click(`#promo-ouvrir-${r.promotions.objet2}`);
       await page.click(`#arme-promo-${r.promotions.finie}`);
     }
-    problemes[volet] = await problemesAxe(page);
+    for (const apparence of ['light', 'dark']) {
+      await page.emulateMedia({ colorScheme: apparence });
+      problemes[`${volet} ${apparence}`] = await problemesAxe(page);
+    }
   }
   await page.click('#t-saved');
   problemes.cadre = await problemesAxe(page);
-  assert.deepEqual(problemes, { etab: [], dip: [], ens: [], promo: [], aff: [], liv: [], cadre: [] });
+  assert.deepEqual(Object.entries(problemes).filter(([, p]) => p.length), []);
   assert.deepEqual(erreurs, []);
   await page.close();
 });
