@@ -517,6 +517,9 @@ TEST(MajTransfert, AnswersOfAServer) {
   });
   OptionsTransfert tests;
   tests.http_permis = true;
+  const std::atomic<bool> programme_ferme{true};
+  OptionsTransfert fermeture = tests;
+  fermeture.arret = &programme_ferme;
   struct Cas {
     const char* nom;
     std::string url;
@@ -533,6 +536,7 @@ TEST(MajTransfert, AnswersOfAServer) {
       {"chunked, larger than the limit", serveur.url("/decoupe"), tests, "trop volumineuse"},
       {"plain HTTP in a release", serveur.url("/manifeste"), OptionsTransfert{}, "téléchargement impossible"},
       {"nobody listening", "http://127.0.0.1:9/latest.json", tests, "téléchargement impossible"},
+      {"the program closing", serveur.url("/manifeste"), fermeture, "ZELMO se ferme"},
   };
   for (const auto& c : cas) {
     auto r = telecharger_texte(c.url, 50, c.options);

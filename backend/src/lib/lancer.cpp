@@ -92,8 +92,10 @@ int lancer(const OptionsLancement& options, int argc, char** argv) {
   char* argv_app[] = {argv[0], nullptr};
   const int statut = g_application_run(G_APPLICATION(application), 1, argv_app);
 
-  // Release workers waiting on the main thread, then let running commands (a vault write) finish.
+  // Release workers waiting on the main thread, then let running commands (a vault write) finish;
+  // an update's download does not hold the closed program.
   plateforme::fermer_fil_principal();
+  mise_a_jour.arreter();
   repartiteur.arreter();
   g_object_unref(application);
   return statut;

@@ -44,15 +44,16 @@ std::optional<std::string> nom_fichier_url(const std::string& url, bool http_per
 }
 
 namespace {
-OptionsTransfert options_de(const ReglagesMiseAJour& reglages) {
+OptionsTransfert options_de(const ReglagesMiseAJour& reglages, const std::atomic<bool>* arret) {
   OptionsTransfert options;
   options.http_permis = reglages.http_permis;
+  options.arret = arret;
   return options;
 }
 }  // namespace
 
 ServiceMiseAJour::ServiceMiseAJour(ReglagesMiseAJour reglages)
-    : ServiceMiseAJour(reglages, transport_reseau(options_de(reglages))) {}
+    : ServiceMiseAJour(reglages, transport_reseau(options_de(reglages, &arret_))) {}
 
 ServiceMiseAJour::ServiceMiseAJour(ReglagesMiseAJour reglages, Transport transport, SondeInscriptible inscriptible)
     : reglages_(std::move(reglages)), transport_(std::move(transport)), inscriptible_(std::move(inscriptible)) {}

@@ -3,6 +3,7 @@
 // key (and that the signed comment names this version and file), and installs it by rename.
 // Runs only when asked; keeps nothing between runs of the program.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -66,6 +67,10 @@ class ServiceMiseAJour {
 
   const ReglagesMiseAJour& reglages() const { return reglages_; }
 
+  // The program is closing: a transfer under way stops (its partial package is removed) instead
+  // of keeping the process alive, invisible, until it ends.
+  void arreter() { arret_ = true; }
+
  private:
   struct Trouvee {
     std::string poignee;
@@ -80,6 +85,7 @@ class ServiceMiseAJour {
   ReglagesMiseAJour reglages_;
   Transport transport_;
   SondeInscriptible inscriptible_;
+  std::atomic<bool> arret_{false};
   std::mutex mutex_;         // the last check's release and the downloaded package
   std::mutex installation_;  // one download or installation at a time
   std::uint64_t compteur_ = 0;

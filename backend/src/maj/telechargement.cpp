@@ -59,10 +59,19 @@ Resultat<std::uint64_t, std::string> transferer(const std::string& url, Receptio
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, recevoir);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &reception);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, erreur);
+  if (options.arret) {
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, options.arret);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION,
+                     +[](void* arret, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int {
+                       return static_cast<const std::atomic<bool>*>(arret)->load() ? 1 : 0;
+                     });
+  }
   const CURLcode code = curl_easy_perform(c);
   if (code == CURLE_OK) return reception.recu;
   if (reception.trop || code == CURLE_FILESIZE_EXCEEDED) return Echec(Erreur("réponse trop volumineuse"));
   if (!reception.erreur_ecriture.empty()) return Echec(reception.erreur_ecriture);
+  if (code == CURLE_ABORTED_BY_CALLBACK) return Echec(Erreur("téléchargement interrompu : ZELMO se ferme"));
   std::string cause = erreur[0] ? erreur : curl_easy_strerror(code);
   if (code == CURLE_HTTP_RETURNED_ERROR) {
     long statut = 0;

@@ -2,6 +2,7 @@
 // file. Only when the user asks; redirections followed (release hosts redirect to their storage)
 // but only to the permitted schemes; sizes bounded whatever the server announces.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -15,6 +16,7 @@ struct OptionsTransfert {
   long delai_total_s = 0;             // 0: none (a package over a slow line), the rate bound applies
   long vitesse_min_octets_s = 512;    // slower than this for `duree_vitesse_min_s` aborts
   long duree_vitesse_min_s = 60;
+  const std::atomic<bool>* arret = nullptr;  // when it turns true, a running transfer stops
 };
 
 // libcurl's global state, set up once on the main thread before any worker uses it.
