@@ -162,7 +162,7 @@ function toucheChip(c: Contexte, charge: Charge, idChip: string): (e: KeyboardEv
 }
 
 /** A draggable chip (competency or deliverable). */
-function chip(c: Contexte, o: { id: string; charge: Charge; classe: string; titre: string; contenu: TemplateResult | string; nom: string; clic?: () => void }): TemplateResult {
+function chip(c: Contexte, o: { id: string; charge: Charge; classe: string; titre: string; contenu: TemplateResult | string; nom?: string; clic?: () => void }): TemplateResult {
   const prise = prises.get(c);
   const pris = prise?.idChip === o.id;
   const f = c.E.F;
@@ -171,7 +171,7 @@ function chip(c: Contexte, o: { id: string; charge: Charge; classe: string; titr
       const el = document.getElementById(idLigne(cle));
       return el ? [{ cle, el }] : [];
     });
-  return html`<button type="button" class=${`${o.classe}${pris ? ' prise' : ''}`} id=${o.id} title=${o.titre} aria-label=${o.nom}
+  return html`<button type="button" class=${`${o.classe}${pris ? ' prise' : ''}`} id=${o.id} title=${o.titre} aria-label=${o.nom ?? nothing}
     aria-describedby="aide-aimant" aria-pressed=${o.charge.origine === null || o.charge.kind === 'comp' ? (pris ? 'true' : 'false') : nothing}
     @pointerdown=${(e: PointerEvent) => {
       if (prises.has(c)) return;
@@ -214,8 +214,7 @@ function ligneVue(c: Contexte, l: Ligne, cible: string | null): TemplateResult {
             classe: 'chip-comp',
             charge: { kind: 'comp', valeur: it.code, label: it.code, origine: cle, detache: l.kind === 'op' },
             titre: `${it.code} ${libelle} — glisser vers une autre ligne pour réunir, ou à l'écart pour détacher`,
-            nom: `${it.code} ${libelle}`,
-            contenu: html`<span class="grip" aria-hidden="true">⋮⋮</span><span class="code">${it.code}</span><span class="libelle">${libelle}</span>`,
+            contenu: html`<span class="grip" aria-hidden="true">⋮⋮</span><span class="code">${it.code}</span> <span class="libelle">${libelle}</span>`,
           });
         })}
       </span>
@@ -322,7 +321,6 @@ export function etapeFormulation(c: Contexte): TemplateResult {
             classe: 'chip-livrable',
             charge: { kind: 'livr', valeur: liv, label: liv, origine: null, detache: false },
             titre: 'Glisser sur une ligne pour l\'y associer',
-            nom: liv,
             contenu: liv,
           }))}</div>`
         : html`<p class="discret">Aucun livrable — reviens à l'étape 1.</p>`}
