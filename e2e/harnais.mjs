@@ -32,10 +32,37 @@ function portLibre() {
 }
 
 // Starts Xvfb on the first free display it finds and returns that display's name.
-async function demarrerXvfb() {
-  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1000x24', '-nolisten', 'tcp'], {
-    stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
+/**
+ * Every display and driver this harness started: killed when the test process ends without
+ * `arreter` (a timed-out or interrupted test), so no Xvfb, driver or program outlives it.
+ */
+const lances = new Set();
+function suivre(processus) {
+  lances.add(processus);
+  processus.once('exit', () => lances.delete(processus));
+  return processus;
+}
+function toutArreter() {
+  for (const p of lances) {
+    try {
+      p.kill('SIGKILL');
+    } catch {
+      // already gone
+    }
+  }
+}
+process.on('exit', toutArreter);
+for (const signal of ['SIGTERM', 'SIGINT']) {
+  process.once(signal, () => {
+    toutArreter();
+    process.exit(1);
   });
+}
+
+async function demarrerXvfb() {
+  const xvfb = suivre(spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1000x24', '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
+  }));
   const numero = await new Promise((ok, ko) => {
     let texte = '';
     const delai = setTimeout(() => ko(new Error('Xvfb ne démarre pas')), 15000);
@@ -109,7 +136,7 @@ export class Application {
     }
     const port = await portLibre();
     this.sortiePilote = '';
-    this.driver = spawn('WebKitWebDriver', [`--port=${port}`], { env: this.env, stdio: ['ignore', 'pipe', 'pipe'] });
+    this.driver = suivre(spawn('WebKitWebDriver', [`--port=${port}`], { env: this.env, stdio: ['ignore', 'pipe', 'pipe'] }));
     this.driver.stdout.on('data', (d) => (this.sortiePilote += d));
     this.driver.stderr.on('data', (d) => (this.sortiePilote += d));
     await this.#attendrePort(port);
@@ -135,7 +162,7 @@ export class Application {
    */
   async rattacher(cible) {
     const port = await portLibre();
-    const pilote = spawn('WebKitWebDriver', [`--port=${port}`, `--target=${cible}`], { env: this.env, stdio: ['ignore', 'pipe', 'pipe'] });
+    const pilote = suivre(spawn('WebKitWebDriver', [`--port=${port}`, `--target=${cible}`], { env: this.env, stdio: ['ignore', 'pipe', 'pipe'] }));
     pilote.stdout.on('data', (d) => (this.sortiePilote += d));
     pilote.stderr.on('data', (d) => (this.sortiePilote += d));
     this.autresPilotes = [...(this.autresPilotes ?? []), pilote];
