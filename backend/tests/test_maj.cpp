@@ -155,9 +155,9 @@ class Minisign : public ::testing::Test {
   static Resultat<std::string, std::string> verifier_texte(const std::string& cle_b64, const std::string& champ,
                                                            const std::string& contenu) {
     auto c = lire_cle_publique(cle_b64);
-    if (!c) return Echec(c.erreur());
+    if (!c) return Echec{c.erreur()};
     auto s = lire_signature(champ);
-    if (!s) return Echec(s.erreur());
+    if (!s) return Echec{s.erreur()};
     return verifier(*c, *s, contenu);
   }
   static inline DossierTemporaire* dossier_ = nullptr;
@@ -617,7 +617,7 @@ class Service : public Minisign {
     Transport t{
         [this](const std::string& url, std::size_t max) -> Resultat<std::string, std::string> {
           EXPECT_EQ(url, "https://forge.example.org/zelmo/zelmo/releases/latest/download/latest.json");
-          if (manifeste.size() > max) return Echec(std::string("trop"));
+          if (manifeste.size() > max) return Echec{std::string("trop")};
           return manifeste;
         },
         [this](const std::string& url, int fd, std::uint64_t) -> Resultat<std::uint64_t, std::string> {
@@ -625,7 +625,7 @@ class Service : public Minisign {
           EXPECT_EQ(url, url_paquet);
           const std::size_t n = coupure ? paquet.size() / 2 : paquet.size();
           EXPECT_EQ(::write(fd, paquet.data(), n), static_cast<ssize_t>(n));
-          if (coupure) return Echec(std::string("connexion interrompue"));
+          if (coupure) return Echec{std::string("connexion interrompue")};
           return std::uint64_t{n};
         },
     };

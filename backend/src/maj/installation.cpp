@@ -36,7 +36,7 @@ Emplacement examiner_emplacement(const std::filesystem::path& programme, const S
 Resultat<PaquetProvisoire, std::string> PaquetProvisoire::creer(const std::filesystem::path& cible) {
   std::string modele = (cible.parent_path() / ("." + cible.filename().string() + ".maj-XXXXXX")).string();
   const int fd = ::mkostemp(modele.data(), O_CLOEXEC);
-  if (fd < 0) return Echec(Erreur(cause(("impossible d'écrire dans " + cible.parent_path().string()).c_str())));
+  if (fd < 0) return Echec{Erreur(cause(("impossible d'écrire dans " + cible.parent_path().string()).c_str()))};
   return PaquetProvisoire(fd, modele);
 }
 
@@ -51,9 +51,9 @@ PaquetProvisoire::~PaquetProvisoire() {
 }
 
 Resultat<Rien, std::string> PaquetProvisoire::terminer_ecriture() {
-  if (::fsync(descripteur_) != 0) return Echec(Erreur(cause("écriture du paquet sur le disque impossible")));
+  if (::fsync(descripteur_) != 0) return Echec{Erreur(cause("écriture du paquet sur le disque impossible"))};
   const int lecture = ::open(chemin_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (lecture < 0) return Echec(Erreur(cause("relecture du paquet impossible")));
+  if (lecture < 0) return Echec{Erreur(cause("relecture du paquet impossible"))};
   ::close(descripteur_);
   descripteur_ = lecture;
   return Rien{};
@@ -66,10 +66,10 @@ Resultat<Rien, std::string> PaquetProvisoire::installer(const std::filesystem::p
   struct stat lu {}, nomme {};
   if (::fstat(descripteur_, &lu) != 0 || ::lstat(chemin_.c_str(), &nomme) != 0 || lu.st_ino != nomme.st_ino ||
       lu.st_dev != nomme.st_dev || !S_ISREG(nomme.st_mode))
-    return Echec(Erreur("le paquet téléchargé a été remplacé entre-temps"));
-  if (::fchmod(descripteur_, mode) != 0) return Echec(Erreur(cause("droits du paquet impossibles à régler")));
+    return Echec{Erreur("le paquet téléchargé a été remplacé entre-temps")};
+  if (::fchmod(descripteur_, mode) != 0) return Echec{Erreur(cause("droits du paquet impossibles à régler"))};
   if (::rename(chemin_.c_str(), cible.c_str()) != 0)
-    return Echec(Erreur(cause(("impossible de remplacer " + cible.string()).c_str())));
+    return Echec{Erreur(cause(("impossible de remplacer " + cible.string()).c_str()))};
   installe_ = true;
   // The rename itself must reach the disk before the restart relies on it.
   const int dossier = ::open(cible.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -83,7 +83,7 @@ Resultat<Rien, std::string> PaquetProvisoire::installer(const std::filesystem::p
 Resultat<Rien, std::string> verifier_programme(int descripteur) {
   std::array<unsigned char, EI_NIDENT + 4> entete{};
   const ssize_t lu = ::pread(descripteur, entete.data(), entete.size(), 0);
-  if (lu < 0) return Echec(Erreur(cause("lecture du paquet impossible")));
+  if (lu < 0) return Echec{Erreur(cause("lecture du paquet impossible"))};
   const bool elf = lu == static_cast<ssize_t>(entete.size()) && std::memcmp(entete.data(), ELFMAG, SELFMAG) == 0;
 #if defined(__LP64__)
   constexpr unsigned char classe = ELFCLASS64;
@@ -103,7 +103,7 @@ Resultat<Rien, std::string> verifier_programme(int descripteur) {
   const std::uint16_t machine_lue =
       static_cast<std::uint16_t>(entete[EI_NIDENT + 2] | (entete[EI_NIDENT + 3] << 8));
   if (!elf || entete[EI_CLASS] != classe || entete[EI_DATA] != ELFDATA2LSB || machine_lue != machine)
-    return Echec(Erreur("le paquet n'est pas un programme pour cet ordinateur"));
+    return Echec{Erreur("le paquet n'est pas un programme pour cet ordinateur")};
   return Rien{};
 }
 

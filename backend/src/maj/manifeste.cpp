@@ -14,10 +14,10 @@ constexpr int profondeur_max = 16;
 Resultat<std::string, std::string> texte_membre(const Json& objet, const char* nom, bool requis) {
   const auto it = objet.find(nom);
   if (it == objet.end()) {
-    if (requis) return Echec(Erreur(std::string("manifeste : « ") + nom + " » manque"));
+    if (requis) return Echec{Erreur(std::string("manifeste : « ") + nom + " » manque")};
     return std::string();
   }
-  if (!it->is_string()) return Echec(Erreur(std::string("manifeste : « ") + nom + " » n'est pas un texte"));
+  if (!it->is_string()) return Echec{Erreur(std::string("manifeste : « ") + nom + " » n'est pas un texte")};
   return it->get<std::string>();
 }
 
@@ -38,7 +38,7 @@ std::string_view plateforme_courante() {
 }
 
 Resultat<Manifeste, std::string> lire_manifeste(std::string_view texte) {
-  if (texte.size() > taille_max_manifeste) return Echec(Erreur("manifeste trop volumineux"));
+  if (texte.size() > taille_max_manifeste) return Echec{Erreur("manifeste trop volumineux")};
   // Duplicate members and excessive nesting are found while parsing; nlohmann keeps the last
   // duplicate silently otherwise.
   std::vector<std::set<std::string>> cles;
@@ -59,33 +59,33 @@ Resultat<Manifeste, std::string> lire_manifeste(std::string_view texte) {
     return true;
   };
   Json racine = Json::parse(texte.begin(), texte.end(), surveiller, /*allow_exceptions=*/false);
-  if (racine.is_discarded()) return Echec(Erreur("manifeste illisible : ce n'est pas du JSON valide"));
-  if (!refus.empty()) return Echec(refus);
-  if (!racine.is_object()) return Echec(Erreur("manifeste : un objet JSON est attendu"));
+  if (racine.is_discarded()) return Echec{Erreur("manifeste illisible : ce n'est pas du JSON valide")};
+  if (!refus.empty()) return Echec{refus};
+  if (!racine.is_object()) return Echec{Erreur("manifeste : un objet JSON est attendu")};
 
   Manifeste m;
   auto version = texte_membre(racine, "version", true);
-  if (!version) return Echec(version.erreur());
+  if (!version) return Echec{version.erreur()};
   m.version = *version;
   auto lue = lire_version(m.version);
-  if (!lue) return Echec(Erreur("manifeste : « " + m.version + " » n'est pas un numéro de version"));
+  if (!lue) return Echec{Erreur("manifeste : « " + m.version + " » n'est pas un numéro de version")};
   m.version_lue = std::move(*lue);
   auto notes = texte_membre(racine, "notes", false);
-  if (!notes) return Echec(notes.erreur());
+  if (!notes) return Echec{notes.erreur()};
   m.notes = *notes;
   auto date = texte_membre(racine, "pub_date", false);
-  if (!date) return Echec(date.erreur());
+  if (!date) return Echec{date.erreur()};
   m.date = *date;
 
   const auto plateformes = racine.find("platforms");
-  if (plateformes == racine.end()) return Echec(Erreur("manifeste : « platforms » manque"));
-  if (!plateformes->is_object()) return Echec(Erreur("manifeste : « platforms » n'est pas un objet"));
+  if (plateformes == racine.end()) return Echec{Erreur("manifeste : « platforms » manque")};
+  if (!plateformes->is_object()) return Echec{Erreur("manifeste : « platforms » n'est pas un objet")};
   for (const auto& [nom, entree] : plateformes->items()) {
-    if (!entree.is_object()) return Echec(Erreur("manifeste : l'entrée « " + nom + " » n'est pas un objet"));
+    if (!entree.is_object()) return Echec{Erreur("manifeste : l'entrée « " + nom + " » n'est pas un objet")};
     auto url = texte_membre(entree, "url", true);
-    if (!url) return Echec(url.erreur());
+    if (!url) return Echec{url.erreur()};
     auto signature = texte_membre(entree, "signature", true);
-    if (!signature) return Echec(signature.erreur());
+    if (!signature) return Echec{signature.erreur()};
     m.plateformes.emplace(nom, PaquetPlateforme{*url, *signature});
   }
   return m;

@@ -87,15 +87,15 @@ std::string identifiant_affiche(const std::array<unsigned char, 8>& identifiant)
 }
 
 Resultat<ClePublique, std::string> lire_cle_publique(std::string_view base64_du_fichier) {
-  if (!initialiser()) return Echec(Erreur("libsodium n'a pas pu être initialisée"));
+  if (!initialiser()) return Echec{Erreur("libsodium n'a pas pu être initialisée")};
   const auto fichier = base64_texte(rogner(base64_du_fichier), taille_max_texte);
-  if (!fichier) return Echec(Erreur("clé publique illisible : Base64 invalide"));
+  if (!fichier) return Echec{Erreur("clé publique illisible : Base64 invalide")};
   const auto l = lignes(*fichier);
   if (l.size() != 2 || !l[0].starts_with(prefixe_non_authentifie))
-    return Echec(Erreur("clé publique illisible : deux lignes attendues, un commentaire puis la clé"));
+    return Echec{Erreur("clé publique illisible : deux lignes attendues, un commentaire puis la clé")};
   const auto octets = base64_exact(l[1], taille_ligne_cle);
-  if (!octets) return Echec(Erreur("clé publique illisible : la ligne de clé ne fait pas 42 octets"));
-  if ((*octets)[0] != 'E' || (*octets)[1] != 'd') return Echec(Erreur("clé publique illisible : algorithme inconnu"));
+  if (!octets) return Echec{Erreur("clé publique illisible : la ligne de clé ne fait pas 42 octets")};
+  if ((*octets)[0] != 'E' || (*octets)[1] != 'd') return Echec{Erreur("clé publique illisible : algorithme inconnu")};
   ClePublique cle;
   std::memcpy(cle.identifiant.data(), octets->data() + 2, 8);
   std::memcpy(cle.cle.data(), octets->data() + 10, 32);
@@ -103,26 +103,26 @@ Resultat<ClePublique, std::string> lire_cle_publique(std::string_view base64_du_
 }
 
 Resultat<SignatureMinisign, std::string> lire_signature(std::string_view champ) {
-  if (!initialiser()) return Echec(Erreur("libsodium n'a pas pu être initialisée"));
+  if (!initialiser()) return Echec{Erreur("libsodium n'a pas pu être initialisée")};
   champ = rogner(champ);
   std::string texte;
   if (champ.starts_with(prefixe_non_authentifie)) {
     texte = champ;
   } else {
     auto decode = base64_texte(champ, taille_max_texte);
-    if (!decode) return Echec(Erreur("signature illisible : ni le texte d'une signature, ni son Base64"));
+    if (!decode) return Echec{Erreur("signature illisible : ni le texte d'une signature, ni son Base64")};
     texte = std::move(*decode);
   }
   const auto l = lignes(texte);
-  if (l.size() != 4) return Echec(Erreur("signature illisible : quatre lignes attendues"));
+  if (l.size() != 4) return Echec{Erreur("signature illisible : quatre lignes attendues")};
   if (!l[0].starts_with(prefixe_non_authentifie))
-    return Echec(Erreur("signature illisible : la première ligne n'est pas un commentaire"));
+    return Echec{Erreur("signature illisible : la première ligne n'est pas un commentaire")};
   if (!l[2].starts_with(prefixe_confiance))
-    return Echec(Erreur("signature illisible : la troisième ligne n'est pas le commentaire de confiance"));
+    return Echec{Erreur("signature illisible : la troisième ligne n'est pas le commentaire de confiance")};
   const auto ligne = base64_exact(l[1], taille_ligne_signature);
-  if (!ligne) return Echec(Erreur("signature illisible : la ligne de signature ne fait pas 74 octets"));
+  if (!ligne) return Echec{Erreur("signature illisible : la ligne de signature ne fait pas 74 octets")};
   const auto globale = base64_exact(l[3], 64);
-  if (!globale) return Echec(Erreur("signature illisible : la signature globale ne fait pas 64 octets"));
+  if (!globale) return Echec{Erreur("signature illisible : la signature globale ne fait pas 64 octets")};
   SignatureMinisign s;
   // The algorithm bytes say how the file was signed; the public key always says "Ed".
   if ((*ligne)[0] == 'E' && (*ligne)[1] == 'D')
@@ -130,7 +130,7 @@ Resultat<SignatureMinisign, std::string> lire_signature(std::string_view champ) 
   else if ((*ligne)[0] == 'E' && (*ligne)[1] == 'd')
     s.prehachee = false;
   else
-    return Echec(Erreur("signature illisible : algorithme de signature inconnu"));
+    return Echec{Erreur("signature illisible : algorithme de signature inconnu")};
   std::memcpy(s.identifiant.data(), ligne->data() + 2, 8);
   std::memcpy(s.signature.data(), ligne->data() + 10, 64);
   s.commentaire_de_confiance = l[2].substr(prefixe_confiance.size());
@@ -145,11 +145,11 @@ namespace {
 template <class Lire>
 Resultat<std::string, std::string> verifier_avec(const ClePublique& cle, const SignatureMinisign& s, Lire lire,
                                                  std::uint64_t taille_max) {
-  if (!initialiser()) return Echec(Erreur("libsodium n'a pas pu être initialisée"));
+  if (!initialiser()) return Echec{Erreur("libsodium n'a pas pu être initialisée")};
   // Not a security check (the Ed25519 check is): it only names the likely cause.
   if (s.identifiant != cle.identifiant)
-    return Echec(Erreur("signature faite avec une autre clé (" + identifiant_affiche(s.identifiant) + " au lieu de " +
-                        identifiant_affiche(cle.identifiant) + ")"));
+    return Echec{Erreur("signature faite avec une autre clé (" + identifiant_affiche(s.identifiant) + " au lieu de " +
+                        identifiant_affiche(cle.identifiant) + ")")};
   crypto_generichash_state etat;
   crypto_generichash_init(&etat, nullptr, 0, crypto_generichash_BYTES_MAX);
   std::vector<unsigned char> contenu;
@@ -157,10 +157,10 @@ Resultat<std::string, std::string> verifier_avec(const ClePublique& cle, const S
   std::uint64_t total = 0;
   for (;;) {
     const long lu = lire(total, tampon.data(), tampon.size());
-    if (lu < 0) return Echec(Erreur("lecture du paquet impossible"));
+    if (lu < 0) return Echec{Erreur("lecture du paquet impossible")};
     if (lu == 0) break;
     total += static_cast<std::uint64_t>(lu);
-    if (total > taille_max) return Echec(Erreur("paquet trop volumineux"));
+    if (total > taille_max) return Echec{Erreur("paquet trop volumineux")};
     if (s.prehachee)
       crypto_generichash_update(&etat, tampon.data(), static_cast<unsigned long long>(lu));
     else
@@ -174,11 +174,11 @@ Resultat<std::string, std::string> verifier_avec(const ClePublique& cle, const S
   } else {
     valide = crypto_sign_verify_detached(s.signature.data(), contenu.data(), contenu.size(), cle.cle.data()) == 0;
   }
-  if (!valide) return Echec(Erreur("la signature ne correspond pas au paquet"));
+  if (!valide) return Echec{Erreur("la signature ne correspond pas au paquet")};
   std::vector<unsigned char> message(s.signature.begin(), s.signature.end());
   message.insert(message.end(), s.commentaire_de_confiance.begin(), s.commentaire_de_confiance.end());
   if (crypto_sign_verify_detached(s.signature_globale.data(), message.data(), message.size(), cle.cle.data()) != 0)
-    return Echec(Erreur("commentaire de confiance modifié : la signature globale ne correspond pas"));
+    return Echec{Erreur("commentaire de confiance modifié : la signature globale ne correspond pas")};
   return s.commentaire_de_confiance;
 }
 
@@ -227,12 +227,12 @@ Resultat<Rien, std::string> verifier_commentaire(std::string_view commentaire, s
     debut = fin + 1;
   }
   if (versions.size() != 1)
-    return Echec(Erreur("le commentaire signé ne nomme pas une version, et une seule : paquet refusé"));
+    return Echec{Erreur("le commentaire signé ne nomme pas une version, et une seule : paquet refusé")};
   if (sans_v(versions[0]) != sans_v(version))
-    return Echec(Erreur("le paquet signé est celui de la version " + std::string(versions[0]) +
-                        ", non de la version annoncée " + std::string(version)));
+    return Echec{Erreur("le paquet signé est celui de la version " + std::string(versions[0]) +
+                        ", non de la version annoncée " + std::string(version))};
   if (fichiers.size() != 1 || fichiers[0] != nom_fichier)
-    return Echec(Erreur("le commentaire signé ne nomme pas le fichier « " + std::string(nom_fichier) + " »"));
+    return Echec{Erreur("le commentaire signé ne nomme pas le fichier « " + std::string(nom_fichier) + " »")};
   return Rien{};
 }
 

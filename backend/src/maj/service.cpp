@@ -62,20 +62,20 @@ ServiceMiseAJour::~ServiceMiseAJour() = default;  // a package downloaded and ne
 
 Resultat<std::optional<MiseAJourDisponible>, std::string> ServiceMiseAJour::verifier() {
   auto texte = transport_.lire_texte(reglages_.adresse_manifeste, taille_max_manifeste);
-  if (!texte) return Echec(texte.erreur());
+  if (!texte) return Echec{texte.erreur()};
   auto manifeste = lire_manifeste(*texte);
-  if (!manifeste) return Echec(manifeste.erreur());
+  if (!manifeste) return Echec{manifeste.erreur()};
   const auto courante = lire_version(reglages_.version_courante);
-  if (!courante) return Echec(Erreur("version du programme illisible : " + reglages_.version_courante));
+  if (!courante) return Echec{Erreur("version du programme illisible : " + reglages_.version_courante)};
   if (comparer(manifeste->version_lue, *courante) <= 0) return std::optional<MiseAJourDisponible>{};
 
   const auto paquet = manifeste->plateformes.find(reglages_.plateforme);
   if (paquet == manifeste->plateformes.end())
-    return Echec(Erreur("le manifeste ne propose aucun paquet pour " + reglages_.plateforme));
+    return Echec{Erreur("le manifeste ne propose aucun paquet pour " + reglages_.plateforme)};
   const auto nom = nom_fichier_url(paquet->second.url, reglages_.http_permis);
-  if (!nom) return Echec(Erreur("adresse du paquet refusée : " + paquet->second.url));
+  if (!nom) return Echec{Erreur("adresse du paquet refusée : " + paquet->second.url)};
   // A signature that cannot even be read makes the manifest unusable: say so now, not after a download.
-  if (auto s = lire_signature(paquet->second.signature); !s) return Echec(s.erreur());
+  if (auto s = lire_signature(paquet->second.signature); !s) return Echec{s.erreur()};
 
   MiseAJourDisponible disponible;
   {
@@ -94,40 +94,40 @@ Resultat<std::optional<MiseAJourDisponible>, std::string> ServiceMiseAJour::veri
 Resultat<ServiceMiseAJour::Trouvee, std::string> ServiceMiseAJour::trouvee(const std::string& poignee) {
   std::lock_guard verrou(mutex_);
   if (!trouvee_ || trouvee_->poignee != poignee)
-    return Echec(Erreur("cette mise à jour n'est plus celle de la dernière vérification"));
+    return Echec{Erreur("cette mise à jour n'est plus celle de la dernière vérification")};
   return *trouvee_;
 }
 
 Resultat<std::string, std::string> ServiceMiseAJour::verifier_paquet(const Trouvee& t, int descripteur) {
   auto cle = lire_cle_publique(reglages_.cle_publique);
-  if (!cle) return Echec(cle.erreur());
+  if (!cle) return Echec{cle.erreur()};
   auto signature = lire_signature(t.signature);
-  if (!signature) return Echec(signature.erreur());
+  if (!signature) return Echec{signature.erreur()};
   auto commentaire = verifier_descripteur(*cle, *signature, descripteur, taille_max_paquet);
-  if (!commentaire) return Echec(commentaire.erreur());
-  if (auto lie = verifier_commentaire(*commentaire, t.version, t.nom_fichier); !lie) return Echec(lie.erreur());
-  if (auto programme = verifier_programme(descripteur); !programme) return Echec(programme.erreur());
+  if (!commentaire) return Echec{commentaire.erreur()};
+  if (auto lie = verifier_commentaire(*commentaire, t.version, t.nom_fichier); !lie) return Echec{lie.erreur()};
+  if (auto programme = verifier_programme(descripteur); !programme) return Echec{programme.erreur()};
   return *commentaire;
 }
 
 Resultat<Rien, std::string> ServiceMiseAJour::telecharger(const std::string& poignee) {
   std::lock_guard une_seule(installation_);
   auto t = trouvee(poignee);
-  if (!t) return Echec(t.erreur());
+  if (!t) return Echec{t.erreur()};
   if (examiner_emplacement(reglages_.programme, inscriptible_) != Emplacement::Inscriptible)
-    return Echec(Erreur(refus_emplacement_systeme));
+    return Echec{Erreur(refus_emplacement_systeme)};
   {
     std::lock_guard verrou(mutex_);
     if (telecharge_ && poignee_telechargee_ == poignee) return Rien{};
     telecharge_.reset();
   }
   auto paquet = PaquetProvisoire::creer(reglages_.programme);
-  if (!paquet) return Echec(paquet.erreur());
+  if (!paquet) return Echec{paquet.erreur()};
   if (auto recu = transport_.lire_fichier(t->url, paquet->descripteur(), taille_max_paquet); !recu)
-    return Echec(recu.erreur());
-  if (auto fin = paquet->terminer_ecriture(); !fin) return Echec(fin.erreur());
+    return Echec{recu.erreur()};
+  if (auto fin = paquet->terminer_ecriture(); !fin) return Echec{fin.erreur()};
   // Verified as it lies on disk, the bytes that will be installed.
-  if (auto v = verifier_paquet(*t, paquet->descripteur()); !v) return Echec(v.erreur());
+  if (auto v = verifier_paquet(*t, paquet->descripteur()); !v) return Echec{v.erreur()};
   std::lock_guard verrou(mutex_);
   telecharge_.emplace(std::move(*paquet));
   poignee_telechargee_ = poignee;
@@ -137,18 +137,18 @@ Resultat<Rien, std::string> ServiceMiseAJour::telecharger(const std::string& poi
 Resultat<Rien, std::string> ServiceMiseAJour::installer(const std::string& poignee) {
   std::lock_guard une_seule(installation_);
   auto t = trouvee(poignee);
-  if (!t) return Echec(t.erreur());
+  if (!t) return Echec{t.erreur()};
   std::optional<PaquetProvisoire> paquet;
   {
     std::lock_guard verrou(mutex_);
     if (!telecharge_ || poignee_telechargee_ != poignee)
-      return Echec(Erreur("le paquet de cette mise à jour n'a pas été téléchargé"));
+      return Echec{Erreur("le paquet de cette mise à jour n'a pas été téléchargé")};
     paquet.emplace(std::move(*telecharge_));
     telecharge_.reset();
   }
   // Checked once more just before the rename (the file waited beside the program meanwhile).
-  if (auto v = verifier_paquet(*t, paquet->descripteur()); !v) return Echec(v.erreur());
-  if (auto fait = paquet->installer(reglages_.programme); !fait) return Echec(fait.erreur());
+  if (auto v = verifier_paquet(*t, paquet->descripteur()); !v) return Echec{v.erreur()};
+  if (auto fait = paquet->installer(reglages_.programme); !fait) return Echec{fait.erreur()};
   return Rien{};
 }
 

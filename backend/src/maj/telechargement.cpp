@@ -38,7 +38,7 @@ std::size_t recevoir(char* donnees, std::size_t taille, std::size_t nombre, void
 Resultat<std::uint64_t, std::string> transferer(const std::string& url, Reception& reception,
                                                 const OptionsTransfert& options) {
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
-  if (!curl) return Echec(Erreur("libcurl n'a pas pu être initialisée"));
+  if (!curl) return Echec{Erreur("libcurl n'a pas pu être initialisée")};
   char erreur[CURL_ERROR_SIZE] = {};
   const char* protocoles = options.http_permis ? "http,https" : "https";
   const std::string agent = std::string(configuration::produit) + "/" + std::string(configuration::version);
@@ -69,16 +69,16 @@ Resultat<std::uint64_t, std::string> transferer(const std::string& url, Receptio
   }
   const CURLcode code = curl_easy_perform(c);
   if (code == CURLE_OK) return reception.recu;
-  if (reception.trop || code == CURLE_FILESIZE_EXCEEDED) return Echec(Erreur("réponse trop volumineuse"));
-  if (!reception.erreur_ecriture.empty()) return Echec(reception.erreur_ecriture);
-  if (code == CURLE_ABORTED_BY_CALLBACK) return Echec(Erreur("téléchargement interrompu : ZELMO se ferme"));
+  if (reception.trop || code == CURLE_FILESIZE_EXCEEDED) return Echec{Erreur("réponse trop volumineuse")};
+  if (!reception.erreur_ecriture.empty()) return Echec{reception.erreur_ecriture};
+  if (code == CURLE_ABORTED_BY_CALLBACK) return Echec{Erreur("téléchargement interrompu : ZELMO se ferme")};
   std::string cause = erreur[0] ? erreur : curl_easy_strerror(code);
   if (code == CURLE_HTTP_RETURNED_ERROR) {
     long statut = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &statut);
     cause = "le serveur a répondu " + std::to_string(statut);
   }
-  return Echec(Erreur("téléchargement impossible (" + url + ") : " + cause));
+  return Echec{Erreur("téléchargement impossible (" + url + ") : " + cause)};
 }
 
 }  // namespace
@@ -99,7 +99,7 @@ Resultat<std::string, std::string> telecharger_texte(const std::string& url, std
     return true;
   };
   auto resultat = transferer(url, r, options);
-  if (!resultat) return Echec(resultat.erreur());
+  if (!resultat) return Echec{resultat.erreur()};
   return corps;
 }
 
