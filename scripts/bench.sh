@@ -14,5 +14,8 @@ echo "==== Chargement de l'espace de travail (8 mentions, 40 promotions, 2 000 f
 echo "==== Frappe dans le brouillon avec 2 000 fiches enregistrées ===="
 (cd ui && npx vitest bench --run tests/bench/frappe.bench.ts)
 
+echo "==== Éditeur d'évaluation : étapes 2 et 3 d'une feuille de 40 lignes, dans chromium ===="
+(cd ui && node tests/bench/editeur.bench.mjs)
+
 echo "==== Coffre : ouverture, enregistrement, aller-retour du canal, mémoire ===="
 "$BUILD"/bench_coffre --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
