@@ -9,7 +9,7 @@ import {
   type Progres,
 } from '../modele/etape-competences';
 import { save } from '../modele/espace';
-import { elevesAvecResultats, lignesOf, opDe } from '../modele/formulation';
+import { elevesAvecResultats, lignesOf, opDe, resultatsMasques } from '../modele/formulation';
 import type { FiltreProgres } from '../modele/interface';
 import type { RefComp } from '../modele/types';
 import { texte } from '../modele/valeurs';
@@ -55,9 +55,12 @@ export function etapeCompetences(c: Contexte): TemplateResult {
     const id = `comp-${idCode(comp.code)}`;
     return html`<li class=${item ? 'comp cochee' : 'comp'}>
       <input type="checkbox" id=${id} .checked=${live(!!item)} @change=${() => {
+        // Unticked, a competency's line may take results out of sight: they stay stored, and the teacher is told.
+        const m = item ? resultatsMasques(f, (x) => toggleComp(x, comp.code, E.REF)) : { eleves: 0 };
         toggleComp(f, comp.code, E.REF);
         save(E);
         c.peindre();
+        if (m.eleves) c.rapport(`${comp.code} décochée : les résultats de ${m.eleves} élève${m.eleves > 1 ? 's' : ''} saisis sur sa ligne restent enregistrés, mais ne sont plus affichés.`);
       }} />
       <label for=${id}><span class="code">${comp.code}</span> <span class="libelle">${comp.libelle}</span></label>
       <span class="comp-infos">
