@@ -752,7 +752,12 @@ TEST_F(Service, HandlesAndLocationsOutsideTheUsersReach) {
   publier("0.3.1", p, signer(p, "a", "version:0.3.1 file:zelmo-linux-x86_64"));
   auto s = service();
   const auto premiere = (*s->verifier())->poignee;
+  // The same release checked again keeps its handle (an installation under way goes on).
+  EXPECT_EQ((*s->verifier())->poignee, premiere);
+  // Another release replaces it: the earlier handle is refused.
+  publier("0.3.2", p, signer(p, "a", "version:0.3.2 file:zelmo-linux-x86_64"));
   const auto seconde = (*s->verifier())->poignee;
+  EXPECT_NE(seconde, premiere);
   auto perimee = s->telecharger_installer(premiere);
   ASSERT_FALSE(perimee);
   EXPECT_NE(perimee.erreur().find("dernière vérification"), std::string::npos) << perimee.erreur();
@@ -770,7 +775,6 @@ TEST_F(Service, HandlesAndLocationsOutsideTheUsersReach) {
   EXPECT_EQ(refus.erreur(), refus_emplacement_systeme);
   EXPECT_EQ(telechargements, 0);
   EXPECT_EQ(lire_fichier(programme), "ancien programme");
-  (void)seconde;
 
   // A package manager's location, even where this user could write.
   inscriptible = true;

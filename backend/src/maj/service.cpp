@@ -80,8 +80,12 @@ Resultat<std::optional<MiseAJourDisponible>, std::string> ServiceMiseAJour::veri
   MiseAJourDisponible disponible;
   {
     std::lock_guard verrou(mutex_);
-    trouvee_ = Trouvee{std::to_string(++compteur_), manifeste->version, paquet->second.url, *nom,
-                       paquet->second.signature};
+    // The same release checked again keeps its handle: a download under way stays valid.
+    const bool meme = trouvee_ && trouvee_->version == manifeste->version && trouvee_->url == paquet->second.url &&
+                      trouvee_->signature == paquet->second.signature;
+    if (!meme)
+      trouvee_ = Trouvee{std::to_string(++compteur_), manifeste->version, paquet->second.url, *nom,
+                         paquet->second.signature};
     disponible.poignee = trouvee_->poignee;
   }
   disponible.version = manifeste->version;
