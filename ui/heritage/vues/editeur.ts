@@ -56,7 +56,7 @@ export function piedEtape(c: Contexte, boutonEnregistrer: string): TemplateResul
       ? html`<button type="button" class="btn ghost" id="etape-precedente" @click=${() => goStep(c, avant)}>← ${ETAPES[avant].nom}</button>`
       : nothing}
     <button type="button" class="btn primary" id="etape-enregistrer" @click=${() => enregistrer(c)}>${boutonEnregistrer}</button>
-    ${etapeExiste(apres) && apres <= borneEtape(apres, !!c.E.MOD.eleves)
+    ${etapeExiste(apres) && apres === borneEtape(apres, !!c.E.MOD.eleves)
       ? html`<button type="button" class="btn" id="etape-suivante" @click=${() => goStep(c, apres)}>${ETAPES[apres].nom} →</button>`
       : nothing}
   </div>`;

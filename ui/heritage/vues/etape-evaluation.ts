@@ -200,14 +200,14 @@ function referentiel(c: Contexte): TemplateResult {
   const E = c.E;
   const f = E.F;
   const r = rattachement(E, f, E.REF);
-  return html`<h5 class="sous-titre" id="ed-ues-titre">Unité d'enseignement</h5>
+  return html`<h4 class="sous-titre" id="ed-ues-titre">Unité d'enseignement</h4>
     <div class="choix-puces" role="group" aria-labelledby="ed-ues-titre">
       ${r.ues.map((u, i) => puce({
         id: `ed-ue-${i}`, texte: u.choisie ? `${nomUeCourt(u.ue)} ${u.choisis}/${u.total}` : nomUeCourt(u.ue), actif: u.choisie,
         classe: u.partielle ? 'puce-couleur partielle' : 'puce-couleur', style: { '--couleur-puce': u.couleur },
       }, () => modifier(c, () => toggleUe(f, u.ue, r, E.REF))))}
     </div>
-    <h5 class="sous-titre" id="ed-ecs-titre">Enseignements constitutifs</h5>
+    <h4 class="sous-titre" id="ed-ecs-titre">Enseignements constitutifs</h4>
     <div class="choix-puces" role="group" aria-labelledby="ed-ecs-titre">
       ${r.ecs.map((e) => puce({
         id: `ed-ec-${e.ec.replace(/\W+/g, '-')}`, texte: `${e.ec} ${e.nom}`, actif: e.choisi, titre: e.ue, classe: 'puce-couleur',
