@@ -14,8 +14,13 @@ using Erreur = std::string;
 
 Transport transport_reseau(OptionsTransfert options) {
   initialiser_transferts();
+  // A manifest is small: a check never waits more than a minute, whatever the line.
+  OptionsTransfert options_manifeste = options;
+  if (options_manifeste.delai_total_s == 0) options_manifeste.delai_total_s = 60;
   return Transport{
-      [options](const std::string& url, std::size_t taille_max) { return telecharger_texte(url, taille_max, options); },
+      [options_manifeste](const std::string& url, std::size_t taille_max) {
+        return telecharger_texte(url, taille_max, options_manifeste);
+      },
       [options](const std::string& url, int fd, std::uint64_t taille_max) {
         return telecharger_fichier(url, fd, taille_max, options);
       },
