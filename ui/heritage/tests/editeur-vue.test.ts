@@ -3,7 +3,7 @@
 // detach, deliverables) and what it announces; the "Autre livrable…" question and its ways out;
 // the report when unticking a competency takes results out of sight.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { Item } from '../modele/types';
+import type { Fiche, Item } from '../modele/types';
 import { afficherOnglet, demarrerCadre } from '../vues/cadre';
 import { atelier } from './atelier';
 
@@ -15,7 +15,7 @@ afterEach(() => {
   document.body.replaceChildren();
 });
 
-function editeur(etape: number, brouillon: Parameters<typeof atelier>[0]['brouillon']) {
+function editeur(etape: number, brouillon: Partial<Fiche>) {
   const { E, m } = atelier({ brouillon: { semestre: 'S3', livrables: ['Carnet de projet', 'Planches de projet'], ...brouillon } });
   const c = demarrerCadre(E);
   c.ui.step = etape;
