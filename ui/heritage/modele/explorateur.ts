@@ -486,3 +486,53 @@ export function libelleEcTuile(ec: VueEc): string {
   const codes = ecCodesList(ec).join(' · ');
   return codes ? `${ec.nom} · ${codes}` : ec.nom;
 }
+
+// ——— The mind-map ———
+
+export type KindChaine = 'comp' | 'sem' | 'ec' | 'ue' | 'dip';
+export const COLONNES_CHAINE: readonly { kind: KindChaine; titre: string }[] = [
+  { kind: 'comp', titre: 'Compétence' },
+  { kind: 'sem', titre: 'Semestre' },
+  { kind: 'ec', titre: 'Enseignement constitutif' },
+  { kind: 'ue', titre: "Unité d'enseignement" },
+  { kind: 'dip', titre: 'Diplôme' },
+];
+
+export interface NoeudChaine { kind: KindChaine; id: string; titre: string; sous: string; couleur: string }
+export interface ModeleChaine { pivot: NoeudChaine; colonnes: { kind: KindChaine; titre: string; noeuds: NoeudChaine[] }[] }
+
+/**
+ * `chainModel`: five columns linked neighbour to neighbour (competency–semester by its links,
+ * semester–EC when the EC runs then, EC–UE, UE–diploma). From the pivot, each column keeps the
+ * elements related to the column kept beside it, going right and then left.
+ */
+export function chainModel(vue: Vue, ref: Referentiel, f: RefFilter, piv: { kind: string; id: string } | null, niveaux: readonly Niveau[] = []): ModeleChaine | null {
+  const comps = [...filtComps(vue, f)].sort((a, b) => (Number(a.bloc) || 9999) - (Number(b.bloc) || 9999) || ecNum(a.code) - ecNum(b.code));
+  const ecs = [...filtEcs(vue, f)].sort((a, b) => vue.ues.findIndex((u) => u.id === a.ueId) - vue.ues.findIndex((u) => u.id === b.ueId) || ecOrd(a) - ecOrd(b));
+  const ues = filtUes(vue, f);
+  const sems = SEMS.filter((s) => ecs.some((e) => e.sems.includes(s)));
+  const codeAnnee = (n: number) => niveaux.find((x) => x.annee === n)?.code ?? `DN${n}`;
+  const listes: Record<KindChaine, NoeudChaine[]> = {
+    comp: comps.map((c) => ({ kind: 'comp', id: c.id, titre: `${c.code} ${c.libelle}`, sous: '', couleur: '#1f4d8f' })),
+    sem: sems.map((s) => ({ kind: 'sem', id: s, titre: `Semestre ${s.slice(1)}`, sous: `Année ${anneeOf(s)} · ${codeAnnee(anneeOf(s))}`, couleur: hueOf(s) })),
+    ec: ecs.map((e) => ({ kind: 'ec', id: e.id, titre: e.nom, sous: ecCodesList(e).join(' · '), couleur: e.couleur || GRIS })),
+    ue: ues.map((u) => ({ kind: 'ue', id: u.id, titre: u.nom, sous: u.code, couleur: u.couleur || GRIS })),
+    dip: [{ kind: 'dip', id: 'dip', titre: `${ref.meta.diplomeNom || 'Diplôme'}${ref.meta.mention ? ` · mention ${ref.meta.mention}` : ''}`, sous: '', couleur: '#7c8698' }],
+  };
+  const lie = (a: NoeudChaine, b: NoeudChaine): boolean => {
+    const [x, y] = COLONNES_CHAINE.findIndex((k) => k.kind === a.kind) < COLONNES_CHAINE.findIndex((k) => k.kind === b.kind) ? [a, b] : [b, a];
+    if (x.kind === 'comp' && y.kind === 'sem') return vue.competences.find((c) => c.id === x.id)?.ecs.some((l) => l.sems.includes(y.id) && ecs.some((e) => e.id === l.id && e.sems.includes(y.id))) ?? false;
+    if (x.kind === 'sem' && y.kind === 'ec') return vue.ecs.find((e) => e.id === y.id)?.sems.includes(x.id) ?? false;
+    if (x.kind === 'ec' && y.kind === 'ue') return vue.ecs.find((e) => e.id === x.id)?.ueId === y.id;
+    return x.kind === 'ue' && y.kind === 'dip';
+  };
+  let pivot = piv ? listes[piv.kind as KindChaine]?.find((n) => n.id === piv.id) : undefined;
+  pivot ??= listes.comp[0];
+  if (!pivot) return null;
+  const i0 = COLONNES_CHAINE.findIndex((k) => k.kind === pivot!.kind);
+  const gardes: NoeudChaine[][] = COLONNES_CHAINE.map(() => []);
+  gardes[i0] = [pivot];
+  for (let i = i0 + 1; i < 5; i++) gardes[i] = listes[COLONNES_CHAINE[i]!.kind].filter((n) => gardes[i - 1]!.some((p) => lie(p, n)));
+  for (let i = i0 - 1; i >= 0; i--) gardes[i] = listes[COLONNES_CHAINE[i]!.kind].filter((n) => gardes[i + 1]!.some((p) => lie(p, n)));
+  return { pivot, colonnes: COLONNES_CHAINE.map((k, i) => ({ ...k, noeuds: gardes[i]! })) };
+}

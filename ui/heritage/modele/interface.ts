@@ -1,5 +1,6 @@
 // The interface state `ui` (never stored): the tab shown, the pane and choices of each tab, and the
 // one destructive button armed at a time. Also the tab bar's and the panes' labels.
+import { creerEtatRef, ZOOM_DEPART, type EtatRef } from './interface-referentiel';
 
 export type Onglet = 'saved' | 'new' | 'prog' | 'ref' | 'org' | 'set';
 export type OngletBarre = Exclude<Onglet, 'new'>;
@@ -69,6 +70,9 @@ export interface Ui {
   /** Step 4: the current student and the entry mode. */
   eleve: string | null;
   emode: string | null;
+  /** The tab "Référentiel" and the radial map's zoom. */
+  ref: EtatRef;
+  radZoom: number;
 }
 
 export type FiltreProgres = 'tout' | 'todo' | 'fait';
@@ -77,6 +81,7 @@ export function creerUi(): Ui {
   return {
     tab: 'saved', org: { pane: 'dip', as: null, promo: null, ouvertes: new Set() }, arme: null,
     step: 1, sel: new Set(), q: '', allComps: false, pf: 'tout', eleve: null, emode: null,
+    ref: creerEtatRef(), radZoom: ZOOM_DEPART,
   };
 }
 

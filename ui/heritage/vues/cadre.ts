@@ -12,6 +12,7 @@ import { listeOnglets } from './onglets';
 import { paintEditor } from './editeur';
 import { paintList } from './liste';
 import { paintOrg } from './org';
+import { paintRef } from './referentiel';
 import { creerRapport } from './rapport';
 
 /** The view element of each tab state. */
@@ -29,6 +30,7 @@ const PEINTRES: Partial<Record<Onglet, (c: Contexte, hote: HTMLElement) => void>
   saved: paintList,
   new: paintEditor,
   org: paintOrg,
+  ref: paintRef,
 };
 
 function element(id: string): HTMLElement {

@@ -1,0 +1,72 @@
+// The tab "Référentiel" (`paintRef`): its three panes ("Définir", "Constituer", "Explorer") and
+// the bar both "Constituer" and "Explorer" open with: the "Diplôme" and "Mention" selectors and
+// the framework's state badge.
+import '../referentiel.css';
+import { html, render, type TemplateResult } from 'lit-html';
+import { groupesDiplomes } from '../modele/mentions';
+import { changerVoletRef, REF_PANES } from '../modele/interface-referentiel';
+import { SANS_FILTRE } from '../modele/explorateur';
+import { saveData } from '../modele/espace';
+import { normaliser, texte } from '../modele/valeurs';
+import type { Contexte } from './contexte';
+import { paintExplore } from './explorateur';
+import { listeOnglets } from './onglets';
+import { paintConstituer, paintDico } from './referentiel-panes';
+
+export function paintRef(c: Contexte, hote: HTMLElement = document.getElementById('v-ref')!): void {
+  const pane = c.ui.ref.pane;
+  const contenu = pane === 'definir' ? paintDico(c) : pane === 'constituer' ? paintConstituer(c) : paintExplore(c);
+  render(
+    html`<h1 class="titre-vue" tabindex="-1" data-repli-focus>Référentiel</h1>
+      ${listeOnglets({
+        label: 'Volets du référentiel',
+        classe: 'sous-nav',
+        onglets: REF_PANES.map((p) => ({ cle: p.id, id: `ref-t-${p.id}`, texte: p.label, panneau: 'ref-volet' })),
+        actif: pane,
+        choisir: (v) => ouvrirVolet(c, v),
+      })}
+      <div role="tabpanel" id="ref-volet" class="volet" aria-labelledby=${`ref-t-${pane}`}>${contenu}</div>`,
+    hote,
+  );
+}
+
+export function ouvrirVolet(c: Contexte, v: 'definir' | 'constituer' | 'explorer'): void {
+  if (!changerVoletRef(c.ui, v)) return;
+  c.peindre();
+  window.scrollTo(0, 0);
+}
+
+/** The "Diplôme" and "Mention" selectors: choosing either makes that mention active and clears the explorer's filter. */
+export function barreMention(c: Contexte, prefixe: string, badge: TemplateResult): TemplateResult {
+  const E = c.E;
+  const groupes = groupesDiplomes(E.DATA.diplomes);
+  const actif = E.DATA.diplomes.find((d) => d.id === E.DATA.activeDiplome) ?? E.DATA.diplomes[0]!;
+  const groupe = groupes.find((g) => g.includes(actif)) ?? groupes[0]!;
+  const choisir = (id: string) => {
+    if (!id || id === E.DATA.activeDiplome) return;
+    E.DATA.activeDiplome = id;
+    c.ui.ref.filter = SANS_FILTRE;
+    c.ui.ref.piv = null;
+    c.ui.arme = null;
+    saveData(E, false);
+    c.peindre();
+  };
+  return html`<div class="ligne-champs barre-mention">
+    <div class="champ">
+      <label for=${`${prefixe}-diplome`}>Diplôme</label>
+      <select id=${`${prefixe}-diplome`} @change=${(e: Event) => {
+        const cle = (e.target as HTMLSelectElement).value;
+        choisir(groupes.find((g) => normaliser(g[0]!.nom) === cle)?.[0]?.id ?? '');
+      }}>
+        ${groupes.map((g) => html`<option value=${normaliser(g[0]!.nom)} .selected=${g === groupe}>${texte(g[0]!.nom) || 'Sans nom'}</option>`)}
+      </select>
+    </div>
+    <div class="champ">
+      <label for=${`${prefixe}-mention`}>Mention</label>
+      <select id=${`${prefixe}-mention`} @change=${(e: Event) => choisir((e.target as HTMLSelectElement).value)}>
+        ${groupe.map((d) => html`<option value=${d.id} .selected=${d.id === actif.id}>${texte(d.mention).trim() || 'sans mention'}</option>`)}
+      </select>
+    </div>
+    ${badge}
+  </div>`;
+}

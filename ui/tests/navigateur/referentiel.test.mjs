@@ -1,0 +1,181 @@
+// The tab "Référentiel" in the built interface, on the default DN MADE framework: every explorer
+// view with its figures, the search with its marks, a hostile wording shown as text; then a second
+// mention's framework edited, validated, edited again and restored, an element still used refused
+// erasure; axe-core on every pane, step and view in both appearances.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { servir, lancerChromium, ouvrir } from './serveur.mjs';
+import { avecEntrees, pret, problemesAxe, rapport, referentielDefaut } from './outils-page.mjs';
+
+let serveur;
+let navigateur;
+let REF;
+before(async () => {
+  [serveur, navigateur, REF] = await Promise.all([servir(), lancerChromium(), referentielDefaut()]);
+});
+after(async () => {
+  await navigateur?.close();
+  serveur?.fermer();
+});
+
+const texte = (page, sel) => page.evaluate((s) => document.querySelector(s)?.textContent.replace(/\s+/g, ' ').trim() ?? null, sel);
+const textes = (page, sel) => page.evaluate((s) => [...document.querySelectorAll(s)].map((e) => e.textContent.replace(/\s+/g, ' ').trim()), sel);
+const stocke = (page, cle) => page.evaluate((k) => JSON.parse(window.zelmoPont.stockage.getItem(k)), cle);
+
+async function pagePrete() {
+  const { page, erreurs } = await ouvrir(navigateur, 'about:blank');
+  await page.setViewportSize({ width: 1280, height: 900 });
+  await avecEntrees(page, { 'dnmade.ref': JSON.stringify(REF) });
+  await page.goto(serveur.adresse);
+  await pret(page);
+  return { page, erreurs };
+}
+
+test('the explorer: radial map by default, the mind-map, both tables and the search; a hostile wording stays text', async () => {
+  const { page, erreurs } = await pagePrete();
+  const problemes = {};
+  await page.click('#t-ref');
+  assert.equal(await page.getAttribute('#ref-t-explorer', 'aria-selected'), 'true');
+  assert.equal(await page.getAttribute('#exp-vue-radial', 'aria-pressed'), 'true');
+  assert.deepEqual(await textes(page, '.tuiles select option[hidden]'), ['4 UE', '13 EC', '11 blocs', '37 compétences']);
+  assert.equal(await page.locator('.radial .ring0').count(), 4);
+  assert.equal(await page.locator('.radial .ring1').count(), 13);
+  assert.equal(await texte(page, '#exp-badge'), 'Référentiel non validé');
+  // A segment reached by the keyboard explodes and describes itself.
+  await page.focus('.radial .ring1');
+  assert.equal(await page.locator('.radial .eclate').count(), 1);
+  assert.equal(await texte(page, '#radInfo span'), 'Enseignement constitutif');
+  problemes.radiale = await problemesAxe(page);
+
+  // A UE filter keeps its ECs.
+  await page.selectOption('#exp-filtre-ue', { index: 2 });
+  assert.equal(await page.locator('.radial .ring0').count(), 1);
+  await page.selectOption('#exp-filtre-ue', '');
+  assert.equal(await page.locator('.radial .ring0').count(), 4);
+
+  await page.click('#exp-vue-chain');
+  assert.deepEqual(
+    (await textes(page, '.chaine h3 button')).map((t) => t.replace(/^\S+ /, '').replace(/ \d+$/, '')),
+    ['Compétence', 'Semestre', 'Enseignement constitutif', "Unité d'enseignement", 'Diplôme'],
+  );
+  problemes.heuristique = await problemesAxe(page);
+
+  await page.click('#exp-vue-ecsem');
+  const cellules = (nom) =>
+    page.evaluate((n) => {
+      const tr = [...document.querySelectorAll('#table-ec-sem tbody tr')].find((l) => l.querySelector('th')?.textContent.trim().startsWith(n));
+      return [...tr.querySelectorAll('td')].map((td) => `${td.textContent.trim()}${td.colSpan > 1 ? `×${td.colSpan}` : ''}`);
+    }, nom);
+  assert.deepEqual(await cellules('Démarche'), ['·', '·', '11.4×2', '19.4×2', '19']);
+  assert.deepEqual((await cellules('Stage')).slice(0, 6), ['·', '·', '·', 'NE', '20.2', '·']);
+  assert.equal(await page.locator('#table-ec-sem thead th[scope=col]').first().textContent(), 'Enseignement constitutif');
+  problemes.tableEc = await problemesAxe(page);
+
+  await page.click('#exp-vue-compsem');
+  assert.equal(await page.locator('#table-comp-sem tbody tr:not(.bande-bloc)').count(), 37);
+  problemes.tableComp = await problemesAxe(page);
+
+  await page.click('#exp-vue-search');
+  await page.fill('#exp-q', 'ÉTHIQUE');
+  assert.equal(await texte(page, '#rCount'), '1 / 37');
+  assert.equal(await texte(page, '#refList mark'), 'éthique');
+  problemes.recherche = await problemesAxe(page);
+  await page.fill('#exp-q', 'zzz');
+  assert.equal(await texte(page, '.vide-rech'), 'Aucune compétence ne correspond à « zzz » avec ces filtres.');
+
+  // A wording typed as markup, in "Définir", is shown as typed everywhere.
+  const hostile = '<img src=x onerror="window.piege=1">';
+  await page.click('#ref-t-definir');
+  await page.click('#dico-t-competences');
+  await page.fill('#dico-filtre', 'C2.2');
+  await page.locator('#dico-table textarea').first().fill(hostile);
+  await page.click('#ref-t-explorer');
+  await page.fill('#exp-q', 'onerror');
+  assert.equal(await texte(page, '#refList tbody td:nth-child(2)'), hostile);
+  await page.click('#exp-vue-radial');
+  assert.ok((await page.locator('.radial title').allTextContents()).includes(`C2.2 · ${hostile}`));
+  assert.equal(await page.evaluate(() => document.querySelectorAll('#v-ref img').length), 0);
+  assert.equal(await page.evaluate(() => window.piege), undefined);
+
+  for (const [vue, p] of Object.entries(problemes)) assert.deepEqual(p, [], vue);
+  assert.deepEqual(erreurs, []);
+  await page.close();
+});
+
+test("a second mention's framework edited, validated, edited and restored; an element still used is not erased", async () => {
+  const { page, erreurs } = await pagePrete();
+  const problemes = {};
+  // The second mention copies the framework.
+  await page.click('#t-org');
+  await page.click('#org-t-dip');
+  await page.click('[id^=dip-plus-mention-]');
+  await page.fill('.mentions li:last-child input[id^=dip-mention-]', 'Espace');
+  const second = (await stocke(page, 'dnmade.data')).diplomes[1].id;
+
+  await page.click('#t-ref');
+  await page.click('#ref-t-constituer');
+  await page.selectOption('#cons-mention', second);
+  assert.equal(await texte(page, '#ref-badge'), 'Jamais validé — brouillon');
+  assert.match(await texte(page, '#cons-etape-ues'), /4 UE/);
+  problemes.ues = await problemesAxe(page);
+
+  // The matrix: a toggle stores at once and updates its row in place.
+  await page.click('#cons-etape-tableau');
+  const bascule = page.locator('.bascule-mat[aria-pressed=false]').first();
+  const id = await bascule.getAttribute('id');
+  await bascule.click();
+  assert.equal(await page.getAttribute(`#${id}`, 'aria-pressed'), 'true');
+  const [, compId, ecId, sem] = /^mat-(.+?)-(e.+)-(S\d)$/.exec(id) ?? [];
+  const lien = (await stocke(page, 'dnmade.data')).refs[second].competences.find((c) => c.id === compId).ecs.find((l) => l.id === ecId);
+  assert.ok(lien.sems.includes(sem), id);
+  problemes.matrice = await problemesAxe(page);
+
+  await page.click('#cons-etape-valider');
+  problemes.validation = await problemesAxe(page);
+  await page.click('#val-valider');
+  await rapport(page, `Référentiel validé — version du ${await page.evaluate(() => new Intl.DateTimeFormat('fr-FR', { day: 'numeric', month: 'long', year: 'numeric' }).format(new Date()))}.`);
+  assert.match(await texte(page, '#ref-badge'), /^À jour · version du /);
+  assert.equal(await page.locator('[id^=version-retablir-]').count(), 0);
+
+  // Removing a UE takes two clicks, then the framework is modified since its version.
+  await page.click('#cons-etape-ues');
+  const retirer = page.locator('#cons-ues-titre').locator('xpath=../..').locator('[id^=arme-ue-]').first();
+  const idRetirer = await retirer.getAttribute('id');
+  await retirer.click();
+  assert.equal(await texte(page, `#${idRetirer}`), 'Confirmer');
+  // Changing step disarms it.
+  await page.click('#cons-etape-ecs');
+  await page.click('#cons-etape-ues');
+  assert.equal(await texte(page, `#${idRetirer}`), 'Retirer');
+  await page.click(`#${idRetirer}`);
+  await page.click(`#${idRetirer}`);
+  assert.match(await texte(page, '#cons-etape-ues'), /3 UE/);
+  assert.match(await texte(page, '#ref-badge'), /^Modifié depuis la version du /);
+
+  // Erasing an element a version holds is refused, with where it is used.
+  await page.click('#ref-t-definir');
+  await page.click('#dico-t-ues');
+  const effacer = page.locator('#dico-table [id^=arme-dico-]').first();
+  const idEffacer = await effacer.getAttribute('id');
+  await effacer.click();
+  await page.click(`#${idEffacer}`);
+  assert.match(await texte(page, '#dico-refus'), /^Impossible d'effacer cet élément : il sert encore dans les versions validées /);
+  assert.equal((await stocke(page, 'dnmade.data')).dico.ues.length, 4);
+  problemes.definir = await problemesAxe(page);
+
+  await page.click('#ref-t-constituer');
+  assert.equal(await page.getAttribute('#cons-etape-ues', 'aria-current'), 'step');
+  await page.click('#cons-etape-valider');
+  await page.click('[id^=version-retablir-]');
+  await rapport(page, `Version du ${await page.evaluate(() => new Intl.DateTimeFormat('fr-FR', { day: 'numeric', month: 'long', year: 'numeric' }).format(new Date()))} rétablie.`);
+  assert.match(await texte(page, '#ref-badge'), /^À jour · version du /);
+  const d = await stocke(page, 'dnmade.data');
+  assert.equal(d.refs[second].ues.length, 4);
+  // The first mention never changed.
+  assert.equal(d.refs[d.diplomes[0].id].ues.length, 4);
+  assert.equal(d.valide[d.diplomes[0].id], undefined);
+
+  for (const [etape, p] of Object.entries(problemes)) assert.deepEqual(p, [], etape);
+  assert.deepEqual(erreurs, []);
+  await page.close();
+});
