@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import {
-  comptesTuiles, correspond, fitN, groupesRadial, groupPairs, hueOf, lignesMoyeu, marquer, norm, partiesAnnees, rechercheVide,
+  chainModel, comptesTuiles, correspond, fitN, groupesRadial, groupPairs, hueOf, lignesMoyeu, marquer, norm, partiesAnnees, rechercheVide,
   refFilter, refPairs, secteur, segmentsRadial, squash, tableCompSemestres, tableEcSemestres, tidy, vueZoom, wrapN, zoomMolette,
   type CritereRecherche, type RefFilter,
 } from '../modele/explorateur';
@@ -221,5 +221,33 @@ describe('the search', () => {
     expect(new Set(p.map((x) => x.comp.libelle))).toEqual(new Set(['<img src=x onerror=alert(1)>']));
     expect(marquer(c.libelle, 'onerror')).toEqual(['<img src=x ', 'onerror', '=alert(1)>']);
     expect(correspond(c.libelle, norm('IMG'))).toBe(true);
+  });
+});
+
+describe('the mind-map', () => {
+  const noms = (m: ReturnType<typeof chainModel>) => m!.colonnes.map((c) => c.noeuds.length);
+
+  it('starts on the first competency; a pivot whose kind has no such element falls back to it', () => {
+    const { E } = atelier();
+    const m = chainModel(vueDe(E), E.REF, SANS, null);
+    expect(m!.pivot.titre).toMatch(/^C1\.1 /);
+    // C1.1 runs in every semester, through four ECs in three UEs.
+    expect(m!.colonnes[1]!.noeuds.map((n) => n.id)).toEqual(['S1', 'S2', 'S3', 'S4', 'S5', 'S6']);
+    expect(m!.colonnes[1]!.noeuds[2]).toMatchObject({ titre: 'Semestre 3', sous: 'Année 2 · DN2' });
+    expect(noms(chainModel(vueDe(E), E.REF, SANS, { kind: 'ue', id: 'absente' }))).toEqual(noms(m));
+    expect(m!.colonnes[4]!.noeuds[0]!.titre).toBe('DN MADE · mention Objet');
+  });
+
+  it('from an EC pivot: its UE and the diploma to the right, its semesters and their competencies to the left', () => {
+    const { E } = atelier();
+    const stage = ecNomme(E, 'Stage');
+    const m = chainModel(vueDe(E), E.REF, SANS, { kind: 'ec', id: stage.id })!;
+    expect(m.pivot.id).toBe(stage.id);
+    expect(m.colonnes[1]!.noeuds.map((n) => n.id)).toEqual(['S4', 'S5']);
+    expect(m.colonnes[3]!.noeuds.map((n) => n.titre)).toEqual(['UE PROFESSIONNALISATION']);
+    expect(m.colonnes[2]!.noeuds).toEqual([m.pivot]);
+    // Every competency kept has a link in S4 or S5.
+    const gardees = new Set(m.colonnes[0]!.noeuds.map((n) => n.id));
+    for (const c of E.DATA.competences!) expect(gardees.has(c.id)).toBe(c.ecs.some((l) => l.sems.some((s) => s === 'S4' || s === 'S5')));
   });
 });
