@@ -1,6 +1,6 @@
 // The sheet editor (tab state "new"): the way back to the list, the line above the stepper, the
 // stepper with each step's summary, and the step shown (`goStep`). Steps paint themselves from
-// their own modules; the results step joins the table below when it exists.
+// their own modules.
 import { html, nothing, render, type TemplateResult } from 'lit-html';
 import '../editeur.css';
 import { borneEtape, ligneEtat, rapportEnregistrement, resumesEtapes, saveFiche } from '../modele/editeur';
@@ -8,17 +8,18 @@ import { texte } from '../modele/valeurs';
 import { afficherOnglet } from './cadre';
 import type { Contexte } from './contexte';
 import { etapeCompetences } from './etape-competences';
+import { etapeEleves } from './etape-eleves';
 import { etapeEvaluation } from './etape-evaluation';
 import { etapeFormulation } from './etape-formulation';
 
 interface Etape { nom: string; peindre?: (c: Contexte) => TemplateResult }
 
-/** The four steps; the fourth (results) has no painter yet and is left out of the stepper and of `goStep`. */
+/** The four steps; the fourth (results) only with the module Élèves. */
 export const ETAPES: Readonly<Record<1 | 2 | 3 | 4, Etape>> = {
   1: { nom: "L'évaluation", peindre: etapeEvaluation },
   2: { nom: 'Compétences', peindre: etapeCompetences },
   3: { nom: 'Formulation', peindre: etapeFormulation },
-  4: { nom: 'Élèves' },
+  4: { nom: 'Élèves', peindre: etapeEleves },
 };
 
 function etapeExiste(n: number): n is 1 | 2 | 3 | 4 {
@@ -66,8 +67,9 @@ export function paintEditor(c: Contexte, hote: HTMLElement = document.getElement
   const E = c.E;
   if (!etapeExiste(c.ui.step)) c.ui.step = 1;
   const resumes = resumesEtapes(E);
-  const etapes = ([1, 2, 3, 4] as const).filter(etapeExiste);
-  const etape = ETAPES[c.ui.step as 1 | 2 | 3];
+  if (c.ui.step === 4 && !E.MOD.eleves) c.ui.step = 3;
+  const etapes = ([1, 2, 3, 4] as const).filter((n) => etapeExiste(n) && (n < 4 || !!E.MOD.eleves));
+  const etape = ETAPES[c.ui.step as 1 | 2 | 3 | 4];
   render(
     html`<div class="editeur">
       <div class="editeur-haut">

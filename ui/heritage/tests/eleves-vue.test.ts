@@ -1,0 +1,119 @@
+// @vitest-environment jsdom
+// Step 4 in a document: the gauges as sliders (value text, keyboard steps, double click, focus kept
+// across repaints), a whole row entered with the keyboard, the grid and per-student modes, and the
+// second confirmation before "Non rendu" erases entered results.
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { Fiche, Item } from '../modele/types';
+import { afficherOnglet, demarrerCadre } from '../vues/cadre';
+import { atelier } from './atelier';
+
+const item = (code: string): Item => ({ code, ecs: [], libelle: '', livrables: [], op: '', coef: 1 });
+
+beforeEach(() => vi.useFakeTimers());
+afterEach(() => {
+  vi.useRealTimers();
+  document.body.replaceChildren();
+});
+
+function etape4(res: Fiche['res'] = {}) {
+  const { E, m } = atelier({ brouillon: { classes: ['DNO-2024-2027'], classe: 'DNO-2024-2027', promoId: 'pO2', items: [item('C1.1'), item('C1.2')], res } });
+  const c = demarrerCadre(E);
+  c.ui.step = 4;
+  c.ui.emode = 'grille';
+  afficherOnglet(c, 'new');
+  return { E, m, c };
+}
+
+const $ = (sel: string) => document.querySelector<HTMLElement>(sel)!;
+const touche = (sel: string, key: string, shiftKey = false) =>
+  $(sel).dispatchEvent(new KeyboardEvent('keydown', { key, shiftKey, bubbles: true, cancelable: true }));
+const rapport = () => {
+  vi.advanceTimersByTime(100);
+  return document.getElementById('rapport')!.textContent;
+};
+const etat = (sel: string) => [$(sel).getAttribute('aria-valuenow'), $(sel).getAttribute('aria-valuetext')];
+const J = '#jauge-s1-one-C1-1';
+
+describe('the gauges of the grid', () => {
+  it('are sliders read as their level, stepped by the keyboard, cleared by a double click, and keep the focus', () => {
+    const { E } = etape4();
+    expect($(J).getAttribute('role')).toBe('slider');
+    expect($(J).getAttribute('aria-label')).toBe('Ana Lopez — C1.1');
+    expect(etat(J)).toEqual([null, 'non renseigné']);
+    $(J).focus();
+    const pas: [string, boolean, string, string][] = [
+      ['ArrowRight', false, '0', 'Insuffisant'], ['ArrowRight', false, '15', 'Fragile'], ['ArrowUp', true, '25', 'Fragile'],
+      ['End', false, '100', 'Très bonne maîtrise'], ['ArrowLeft', false, '84', 'Satisfaisant'], ['Home', false, '0', 'Insuffisant'],
+    ];
+    for (const [key, maj, now, txt] of pas) {
+      touche(J, key, maj);
+      expect([...etat(J), document.activeElement?.id]).toEqual([now, txt, J.slice(1)]);
+    }
+    expect(E.F.res.s1).toMatchObject({ n: { 'one:C1.1': 0 }, p: { 'one:C1.1': 0 } });
+    expect($('#compte-eleves').textContent).toBe('0 / 3 élèves évalués · 1 commencé · 2 lignes');
+    $(J).dispatchEvent(new MouseEvent('dblclick', { bubbles: true }));
+    expect(etat(J)).toEqual([null, 'non renseigné']);
+    touche(J, 'ArrowLeft');
+    touche(J, 'Delete');
+    expect(etat(J)).toEqual([null, 'non renseigné']);
+  });
+
+  it('a whole promotion entered with the keyboard is counted and saved with the draft', () => {
+    const { E, m } = etape4();
+    for (const s of ['s1', 's2', 's3']) for (const k of ['one-C1-1', 'one-C1-2']) touche(`#jauge-${s}-${k}`, 'End');
+    expect($('#compte-eleves').textContent).toBe('3 / 3 élèves évalués · 2 lignes');
+    expect(JSON.parse(m.entrees.get('dnmade.draft')!).res.s3.n).toEqual({ 'one:C1.1': 3, 'one:C1.2': 3 });
+    expect(E.F.res.s2).toMatchObject({ rendu: expect.any(String) });
+    expect($('.etape-eleves .aide-champ:last-of-type').textContent).toMatch(/^Tout le monde est évalué/);
+  });
+});
+
+describe('hand-in statuses', () => {
+  const choisir = (sel: string, v: string) => {
+    const s = $(sel) as HTMLSelectElement;
+    s.value = v;
+    s.dispatchEvent(new Event('change', { bubbles: true }));
+  };
+
+  it('"Non rendu" over entered results waits for a confirmation; "Garder" keeps them', () => {
+    const { E } = etape4({ s1: { n: { 'one:C1.1': 2 }, obs: {}, appr: 'Bien' } });
+    choisir('#rendu-s1', 'nr');
+    expect(rapport()).toBe('Ana Lopez a des niveaux, observations ou une appréciation : confirme pour les effacer.');
+    expect([document.activeElement?.id, (E.F.res.s1 as Record<string, unknown>).nr]).toEqual(['eleves-confirmer', undefined]);
+    $('#eleves-garder').click();
+    expect([(E.F.res.s1 as { appr: string }).appr, ($('#rendu-s1') as HTMLSelectElement).value]).toEqual(['Bien', 'rendu']);
+    choisir('#rendu-s1', 'nr');
+    $('#eleves-confirmer').click();
+    expect(rapport()).toBe('Niveaux, observations et appréciation de l\'élève effacés.');
+    expect(E.F.res.s1).toMatchObject({ n: {}, appr: '', nr: expect.any(String) });
+    expect($('#rendu-s1').closest('tr')!.className).toBe('absent');
+    touche(J, 'End');
+    expect([($('#rendu-s1') as HTMLSelectElement).value, (E.F.res.s1 as Record<string, unknown>).nr]).toEqual(['rendu', undefined]);
+  });
+
+  it('"Dispensé" without anything entered needs no confirmation', () => {
+    const { E } = etape4();
+    choisir('#rendu-s2', 'disp');
+    expect([E.F.res.s2, document.getElementById('eleves-confirmer')]).toMatchObject([{ disp: expect.any(String) }, null]);
+  });
+});
+
+describe('per student', () => {
+  it('a name opens the student; previous and next walk the promotion; observation and appreciation are stored as typed', () => {
+    const { E } = etape4();
+    $('#eleve-s2').click();
+    expect([($('#eleve-choix') as HTMLSelectElement).selectedIndex, $('.position').textContent]).toEqual([1, '2 / 3']);
+    $('#eleve-suivant').click();
+    expect(($('#eleve-suivant') as HTMLButtonElement).disabled).toBe(true);
+    const appr = $('#eleve-appr') as HTMLTextAreaElement;
+    expect(appr.placeholder).toBe('Quelques lignes pour Chloé Martin…');
+    appr.value = 'Très investie';
+    appr.dispatchEvent(new Event('input', { bubbles: true }));
+    const obs = $('.observation') as HTMLInputElement;
+    obs.value = 'Recherches riches';
+    obs.dispatchEvent(new Event('input', { bubbles: true }));
+    expect(E.F.res.s3).toMatchObject({ appr: 'Très investie', obs: { 'one:C1.1': 'Recherches riches' } });
+    $('#mode-grille').click();
+    expect(document.querySelector('.grille-eleves')).not.toBeNull();
+  });
+});

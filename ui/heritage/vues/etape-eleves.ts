@@ -1,0 +1,236 @@
+// Step 4 "Élèves": results entered on gauges, as a grid of the whole promotion or student by
+// student. The hand-in status, the hand-back box, observations and the appreciation are stored as
+// they change. Choosing "Non rendu" or "Dispensé" for a student whose levels, observations or
+// appreciation would be erased waits for a second confirmation.
+import { html, nothing, type TemplateResult } from 'lit-html';
+import { live } from 'lit-html/directives/live.js';
+import { repeat } from 'lit-html/directives/repeat.js';
+import { studentsOf } from '../modele/eleves-fiche';
+import { save } from '../modele/espace';
+import { ligTitre, lignesOf, type Ligne } from '../modele/formulation';
+import {
+  aideEtapeEleves, compteEleves, eleveDone, EST_LBL, estOf, nbNiveaux, pctOf, resOf, saisieAEffacer, setEst, setPct, setRest, type Est,
+} from '../modele/resultats';
+import { evalStats } from '../modele/statuts';
+import { dateCourte } from '../modele/suivi';
+import type { Fiche } from '../modele/types';
+import { estObjet, texte } from '../modele/valeurs';
+import type { Contexte } from './contexte';
+import { piedEtape } from './editeur';
+import { idCode } from './etape-competences';
+import { jauge } from './jauge';
+
+type Eleve = { id: string; nom: string };
+
+/** A status change waiting for its confirmation because it would erase entered results. */
+const attentes = new WeakMap<Contexte, { id: string; nom: string; est: Est }>();
+
+const TITRE_RENDU = 'Rendu, non rendu ou dispensé — à renseigner pour chaque élève avant de terminer l\'évaluation. Un niveau saisi le passe en « Rendu »';
+
+function codeLigne(l: Ligne): string {
+  return l.kind === 'op' ? l.items.map((i) => i.code).join(' + ') : l.item.code;
+}
+
+function lu(f: Fiche, id: string): Record<string, unknown> | undefined {
+  const r = estObjet(f.res) ? f.res[id] : undefined;
+  return estObjet(r) ? r : undefined;
+}
+
+function enregistrer(c: Contexte): void {
+  save(c.E);
+  c.peindre();
+}
+
+function changerEst(c: Contexte, e: Eleve, est: Est): void {
+  const f = c.E.F;
+  if ((est === 'nr' || est === 'disp') && saisieAEffacer(lu(f, e.id))) {
+    attentes.set(c, { id: e.id, nom: e.nom, est });
+    c.peindre();
+    c.rapport(`${e.nom} a des niveaux, observations ou une appréciation : confirme pour les effacer.`);
+    document.getElementById('eleves-confirmer')?.focus();
+    return;
+  }
+  attentes.delete(c);
+  const rapport = setEst(f, e.id, est);
+  enregistrer(c);
+  if (rapport) c.rapport(rapport);
+}
+
+function selectEst(c: Contexte, e: Eleve, id: string): TemplateResult {
+  const est = estOf(lu(c.E.F, e.id));
+  return html`<select id=${id} aria-label=${`Rendu de ${e.nom}`} title=${TITRE_RENDU}
+    @change=${(ev: Event) => changerEst(c, e, (ev.target as HTMLSelectElement).value as Est)}>
+    ${(['', 'rendu', 'nr', 'disp'] as const).map((k) => html`<option value=${k} ?selected=${k === est} .selected=${live(k === est)}>${EST_LBL[k]}</option>`)}
+  </select>`;
+}
+
+function caseRest(c: Contexte, e: Eleve, id: string, avecDate: boolean): TemplateResult {
+  const rest = texte(lu(c.E.F, e.id)?.rest);
+  const titre = rest ? `Restitué le ${dateCourte(rest)}` : 'Pas encore restitué';
+  return html`<label class="case-rest" title=${titre}>
+    <input type="checkbox" id=${id} aria-label=${`Restitué à ${e.nom}`} .checked=${live(!!rest)}
+      @change=${(ev: Event) => {
+        setRest(c.E.F, e.id, (ev.target as HTMLInputElement).checked);
+        enregistrer(c);
+      }} />${avecDate ? html` Restitué${rest ? ` le ${dateCourte(rest)}` : ''}` : nothing}
+  </label>`;
+}
+
+function jaugeDe(c: Contexte, e: Eleve, l: Ligne, grande: boolean): TemplateResult {
+  const f = c.E.F;
+  return jauge({
+    id: `jauge-${idCode(e.id)}-${idCode(l.cle)}`,
+    nom: `${e.nom} — ${codeLigne(l)}`,
+    p: pctOf(lu(f, e.id), l.cle, nbNiveaux(f)),
+    niveaux: f.niveaux,
+    grande,
+    valider: (p) => {
+      setPct(f, e.id, l.cle, p);
+      enregistrer(c);
+    },
+  });
+}
+
+function etatLigne(f: Fiche, e: Eleve): string {
+  const est = estOf(lu(f, e.id));
+  if (est === 'nr' || est === 'disp') return 'absent';
+  const d = eleveDone(f, e.id);
+  if (d.lignes && d.faits === d.lignes) return 'complet';
+  return d.faits ? 'partiel' : '';
+}
+
+function grille(c: Contexte, eleves: Eleve[], lignes: Ligne[]): TemplateResult {
+  const f = c.E.F;
+  return html`<div class="grille-defile">
+      <table class="grille-eleves">
+        <thead><tr>
+          <th scope="col">Élève</th>
+          <th scope="col" title=${TITRE_RENDU}>Rendu</th>
+          ${lignes.map((l) => html`<th scope="col" title=${ligTitre(l, c.E.REF)}>${codeLigne(l)}</th>`)}
+          <th scope="col">Restitué</th>
+          <th scope="col">Fait</th>
+        </tr></thead>
+        <tbody>${repeat(eleves, (e) => e.id, (e) => {
+          const d = eleveDone(f, e.id);
+          return html`<tr class=${etatLigne(f, e)}>
+            <th scope="row"><button type="button" class="lien" id=${`eleve-${idCode(e.id)}`} @click=${() => {
+              c.ui.eleve = e.id;
+              c.ui.emode = 'fiche';
+              c.peindre();
+              document.getElementById('eleve-choix')?.focus();
+            }}>${e.nom}</button></th>
+            <td>${selectEst(c, e, `rendu-${idCode(e.id)}`)}</td>
+            ${lignes.map((l) => html`<td class="cellule-jauge">${jaugeDe(c, e, l, false)}</td>`)}
+            <td>${caseRest(c, e, `rest-${idCode(e.id)}`, false)}</td>
+            <td class="fait">${d.faits} / ${d.lignes}</td>
+          </tr>`;
+        })}</tbody>
+      </table>
+    </div>
+    <p class="aide-champ">Une ligne par élève, une colonne par compétence évaluée. Un clic sur un nom ouvre sa fiche.</p>`;
+}
+
+function parEleve(c: Contexte, eleves: Eleve[], lignes: Ligne[]): TemplateResult {
+  const f = c.E.F;
+  let i = eleves.findIndex((e) => e.id === c.ui.eleve);
+  if (i < 0) i = 0;
+  const e = eleves[i]!;
+  c.ui.eleve = e.id;
+  const aller = (k: number) => {
+    c.ui.eleve = eleves[k]!.id;
+    c.peindre();
+  };
+  const r = lu(f, e.id);
+  const d = eleveDone(f, e.id);
+  return html`<div class="fiche-eleve">
+    <div class="entete-eleve">
+      <button type="button" class="btn ghost" id="eleve-precedent" aria-label="Élève précédent" ?disabled=${i === 0} @click=${() => aller(i - 1)}>←</button>
+      <select id="eleve-choix" aria-label="Élève" @change=${(ev: Event) => aller(Number((ev.target as HTMLSelectElement).value))}>
+        ${eleves.map((x, k) => {
+          const dx = eleveDone(f, x.id);
+          return html`<option value=${k} .selected=${live(k === i)}>${x.nom} — ${dx.faits}/${dx.lignes}</option>`;
+        })}
+      </select>
+      <button type="button" class="btn ghost" id="eleve-suivant" aria-label="Élève suivant" ?disabled=${i === eleves.length - 1} @click=${() => aller(i + 1)}>→</button>
+      <span class="position">${i + 1} / ${eleves.length}</span>
+      ${selectEst(c, e, 'eleve-rendu')}
+      ${caseRest(c, e, 'eleve-rest', true)}
+      <span class="fait">${d.faits} / ${d.lignes}</span>
+    </div>
+    <ol class="lignes-eleve">${repeat(lignes, (l) => l.cle, (l) => html`<li>
+      <p class="ligne-titre"><span class="code">${codeLigne(l)}</span> ${ligTitre(l, c.E.REF)}</p>
+      <div class="ligne-saisie">
+        ${jaugeDe(c, e, l, true)}
+        <button type="button" class="btn ghost" title="Effacer" aria-label=${`Effacer ${codeLigne(l)}`} @click=${() => {
+          setPct(f, e.id, l.cle, null);
+          enregistrer(c);
+        }}>—</button>
+      </div>
+      <input type="text" class="observation" aria-label=${`Observation sur ${codeLigne(l)}`} placeholder="Observation (facultatif)"
+        .value=${live(texte(estObjet(r?.obs) ? r.obs[l.cle] : ''))} @input=${(ev: Event) => {
+          resOf(f, e.id).obs[l.cle] = (ev.target as HTMLInputElement).value;
+          save(c.E);
+        }} />
+    </li>`)}</ol>
+    <div class="champ">
+      <label for="eleve-appr">Appréciation générale</label>
+      <textarea id="eleve-appr" rows="3" placeholder=${`Quelques lignes pour ${e.nom}…`} .value=${live(texte(r?.appr))}
+        @input=${(ev: Event) => {
+          resOf(f, e.id).appr = (ev.target as HTMLTextAreaElement).value;
+          save(c.E);
+        }}></textarea>
+    </div>
+  </div>`;
+}
+
+/** The mode: the one last chosen, else per student on a phone and the grid elsewhere. */
+function mode(c: Contexte): 'fiche' | 'grille' {
+  return c.ui.emode === 'fiche' || c.ui.emode === 'grille' ? c.ui.emode : c.DEVICE.phone ? 'fiche' : 'grille';
+}
+
+export function etapeEleves(c: Contexte): TemplateResult {
+  const E = c.E;
+  const f = E.F;
+  const eleves = studentsOf(E, f);
+  const lignes = lignesOf(f);
+  const st = evalStats(E, f);
+  const m = mode(c);
+  const attente = attentes.get(c);
+  const choisir = (x: 'fiche' | 'grille') => {
+    c.ui.emode = x;
+    c.peindre();
+  };
+  return html`<section class="panel etape etape-eleves">
+    <h2 id="etape-titre" tabindex="-1" data-repli-focus>Élèves</h2>
+    ${eleves.length && lignes.length
+      ? html`<div class="entete-saisie">
+          <p class="compte-eleves" id="compte-eleves">${compteEleves(st)}</p>
+          <div class="modes" role="group" aria-label="Mode de saisie">
+            <button type="button" class="btn" id="mode-fiche" aria-pressed=${m === 'fiche'} @click=${() => choisir('fiche')}>Fiche par élève</button>
+            <button type="button" class="btn" id="mode-grille" aria-pressed=${m === 'grille'} @click=${() => choisir('grille')}>Grille de la promo</button>
+          </div>
+        </div>
+        ${attente
+          ? html`<div class="attente signal" role="group" aria-labelledby="eleves-attente">
+              <p id="eleves-attente">« ${EST_LBL[attente.est]} » pour ${attente.nom} efface ses niveaux, observations et appréciation.</p>
+              <div class="actions">
+                <button type="button" class="btn danger" id="eleves-confirmer" @click=${() => {
+                  attentes.delete(c);
+                  const rapport = setEst(f, attente.id, attente.est);
+                  enregistrer(c);
+                  c.rapport(rapport || 'Statut enregistré.');
+                }}>Confirmer : effacer</button>
+                <button type="button" class="btn ghost" id="eleves-garder" @click=${() => {
+                  attentes.delete(c);
+                  c.peindre();
+                  c.rapport('Rien n\'a changé.');
+                }}>Garder</button>
+              </div>
+            </div>`
+          : nothing}
+        ${m === 'grille' ? grille(c, eleves, lignes) : parEleve(c, eleves, lignes)}`
+      : nothing}
+    <p class="aide-champ">${aideEtapeEleves(st)}</p>
+    ${piedEtape(c, 'Enregistrer l\'évaluation')}
+  </section>`;
+}
