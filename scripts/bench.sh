@@ -17,5 +17,8 @@ echo "==== Frappe dans le brouillon avec 2 000 fiches enregistrées ===="
 echo "==== Éditeur d'évaluation : étapes 2 et 3 d'une feuille de 40 lignes, dans chromium ===="
 (cd ui && node tests/bench/editeur.bench.mjs)
 
+echo "==== Explorateur du référentiel : carte radiale et tableau compétences × semestres, référentiel par défaut et ×4, dans chromium ===="
+(cd ui && node tests/bench/referentiel.bench.mjs)
+
 echo "==== Coffre : ouverture, enregistrement, aller-retour du canal, mémoire ===="
 "$BUILD"/bench_coffre --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true

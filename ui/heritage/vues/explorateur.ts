@@ -2,7 +2,7 @@
 // switch, and the five views: the radial map (`paintRadial`, `radialWire`), the mind-map
 // (`paintChain`), the two tables and the search (`refSearch`). Every text, wording, code or query,
 // goes into the page as text: lit-html's `html` and `svg` templates never parse it as markup.
-import { html, nothing, svg, render, type SVGTemplateResult, type TemplateResult } from 'lit-html';
+import { html, nothing, svg, render, type TemplateResult } from 'lit-html';
 import { SEMS } from '../modele/calendrier';
 import { dateLongue } from '../modele/calendrier';
 import {
@@ -91,7 +91,7 @@ function vueChoisie(c: Contexte, v: VueExplorateur): TemplateResult {
 const cleSeg = (s: Segment, i: number) => `${s.ring}-${i}`;
 
 /** `paintRadial`: the map's SVG, built once per repaint. */
-export function paintRadial(vue: Vue, ref: Parameters<typeof lignesMoyeu>[0], f: RefFilter, zoom: number): SVGTemplateResult {
+export function paintRadial(vue: Vue, ref: Parameters<typeof lignesMoyeu>[0], f: RefFilter, zoom: number): TemplateResult {
   const segs = segmentsRadial(vue, f);
   const [x, y, w, h] = vueZoom(zoom);
   const c = RAD.c;
@@ -108,7 +108,8 @@ export function paintRadial(vue: Vue, ref: Parameters<typeof lignesMoyeu>[0], f:
     s.ring === 0 ? `UE ${s.nom}` : s.ring === 1 ? `EC ${s.nom}${s.ec ? ` (${ecCodesList(s.ec).join(', ') || 'sans code'})` : ''}`
     : s.ring === 2 ? `${s.nom} de ${s.ec?.nom ?? ''}` : `Compétence ${s.nom}`;
   const moyeu = lignesMoyeu(ref);
-  return svg`<svg class="radial" viewBox=${`${x} ${y} ${w} ${h}`} role="group" aria-label="Carte radiale du référentiel">
+  // The <svg> element itself belongs to an HTML template; its pieces are SVG fragments.
+  return html`<svg class="radial" viewBox=${`${x} ${y} ${w} ${h}`} role="group" aria-label="Carte radiale du référentiel">
     <g class="roue">
       ${segs.map((s, i) => {
         const dx = Math.cos(s.am) * RAD.DIST[s.ring]!;
@@ -276,30 +277,38 @@ function tableEc(c: Contexte): TemplateResult {
   </table>`;
 }
 
-function tableComp(c: Contexte): TemplateResult {
+export function tableComp(c: Contexte): TemplateResult {
   const r = c.ui.ref;
   const bandes = tableCompSemestres(vueDe(c), c.E.REF, r.filter);
   if (!bandes.length) return html`<p>Aucune compétence ne correspond au filtre.</p>`;
-  const ec = (code: string) => c.E.REF.ecs.find((e) => Object.values(e.codes).includes(code));
-  return html`<table class="table-exp" id="table-comp-sem">
+  // Each EC code's colour and name, looked up once per paint.
+  const parCode = new Map<string, { couleur: string; nom: string }>();
+  for (const e of c.E.REF.ecs) for (const code of Object.values(e.codes)) if (!parCode.has(code)) parCode.set(code, e);
+  // One listener for the table: a competency opens the search, an EC pill the dictionary.
+  const clic = (e: Event) => {
+    const b = (e.target as Element).closest<HTMLElement>('button[data-comp], button[data-ec]');
+    if (!b) return;
+    if (b.dataset.comp !== undefined) {
+      r.view = 'search';
+      r.q = b.dataset.comp;
+    } else {
+      r.dk = 'ecs';
+      r.dq = parCode.get(b.dataset.ec!)?.nom ?? '';
+      r.pane = 'definir';
+      c.ui.arme = null;
+    }
+    c.peindre();
+  };
+  return html`<table class="table-exp" id="table-comp-sem" @click=${clic}>
     <caption>Tableau compétences × semestres</caption>
     <thead><tr><th scope="col">Compétence</th>${SEMS.map((s) => html`<th scope="col">${s}</th>`)}<th scope="col">EC</th></tr></thead>
     ${bandes.map((b) => html`<tbody>
       <tr class="bande-bloc"><th scope="rowgroup" colspan="8">${b.titre} <span class="discret">${b.sous}</span></th></tr>
       ${b.lignes.map((l) => html`<tr>
-        <th scope="row"><button type="button" class="lien-code" @click=${() => {
-          r.view = 'search';
-          r.q = l.comp.code;
-          c.peindre();
-        }}><span class="code">${l.comp.code}</span> ${l.comp.libelle}</button></th>
-        ${l.sems.map((s) => html`<td>${s.codes.length ? s.codes.map((x) => html`<button type="button" class="puce-ec" style=${`--c:${ec(x)?.couleur ?? '#9aa2ae'}`}
-          @click=${() => {
-            c.ui.ref.dk = 'ecs';
-            c.ui.ref.dq = ec(x)?.nom ?? '';
-            c.ui.ref.pane = 'definir';
-            c.ui.arme = null;
-            c.peindre();
-          }}>${x.replace(/^EC\s*/, '')}</button>`) : html`<span class="absent">·</span>`}</td>`)}
+        <th scope="row"><button type="button" class="lien-code" data-comp=${l.comp.code}><span class="code">${l.comp.code}</span> ${l.comp.libelle}</button></th>
+        ${l.sems.map((s) => html`<td>${s.codes.length
+          ? s.codes.map((x) => html`<button type="button" class="puce-ec" data-ec=${x} style=${`--c:${parCode.get(x)?.couleur ?? '#9aa2ae'}`}>${x.replace(/^EC\s*/, '')}</button>`)
+          : html`<span class="absent">·</span>`}</td>`)}
         <td class="nombre">${l.total}</td>
       </tr>`)}
     </tbody>`)}
