@@ -1,14 +1,55 @@
-// "Mes évaluations" (tab state "saved"): the saved sheets in the order of `fiches`, "+ Nouvelle
-// évaluation", opening a sheet (click, Enter or Space on its row) and "Dupliquer". The follow-up,
-// filters and row menu join this list with the results.
-import { html, render, type TemplateResult } from 'lit-html';
+// "Mes évaluations" (tab state "saved"): the saved sheets in the order of `fiches` with their
+// follow-up frieze (each dot opens the step editor), the filter bar, and each row's menu "⋯"
+// (evaluate, duplicate, finish, hand back per promotion, cancel, restore, delete results) beside
+// "Supprimer" for a cancelled sheet. Deletions take two clicks within six seconds. One menu or
+// pop-up is open at a time; a click elsewhere or Escape closes it.
+import { html, nothing, render, type TemplateResult } from 'lit-html';
+import { live } from 'lit-html/directives/live.js';
 import { repeat } from 'lit-html/directives/repeat.js';
+import { isoToday, trierSems } from '../modele/calendrier';
 import { dupliquerFiche, nouvelleFiche, ouvrirFiche } from '../modele/editeur';
+import { save, saveFiches } from '../modele/espace';
 import { classesDisp } from '../modele/etablissement';
+import { mesPromoIds } from '../modele/repartition';
+import { nbIndiv } from '../modele/resultats';
+import { ST_LBL, statutOf, type Statut } from '../modele/statuts';
+import {
+  actionTerminer, annulerFiche, armList, basculer, blocageTerminer, copierVersBrouillon, creerArmement, dateCourte, DELAI_ARMEMENT, estArme,
+  etatPas, friseTexte, friseTitre, menuPromos, nettoyerFiltre, pointsFrise, promosARestituer, restituerPromo, resumePromos, resumeSems,
+  resumeSuivis, retablirFiche, rouvrir, setChampSuivi, sfActive, sfDefaut, sfMatch, sfTout, ST_STEPS, supprimerFiche, supprimerIndividuelles,
+  terminer, TEXTES_ARMEMENT, valeurChampSuivi, type Armement, type ChampSuivi, type FiltreListe,
+} from '../modele/suivi';
+import { saisieZelmo } from '../modele/statuts';
 import type { Fiche } from '../modele/types';
-import { texte, textes } from '../modele/valeurs';
+import { estObjet, texte, textes } from '../modele/valeurs';
+import '../liste.css';
 import { afficherOnglet } from './cadre';
 import type { Contexte } from './contexte';
+
+interface EtatListe {
+  sf: FiltreListe;
+  /** The menu or pop-up open: "menu:" + id, "pas:" + id + ":" + step, "filtre:" + criterion. */
+  ouvert: string | null;
+  arme: Armement;
+  lapse?: ReturnType<typeof setTimeout>;
+}
+
+const etats = new WeakMap<Contexte, EtatListe>();
+const hotes = new WeakSet<HTMLElement>();
+
+function etatDe(c: Contexte): EtatListe {
+  let e = etats.get(c);
+  if (!e) {
+    e = { sf: sfDefaut(), ouvert: null, arme: creerArmement() };
+    etats.set(c, e);
+  }
+  return e;
+}
+
+const s = (n: number) => (n > 1 ? 's' : '');
+const titreDe = (f: Fiche) => texte(f.titre).trim() || 'Sans titre';
+const STATUTS = Object.keys(ST_LBL) as Statut[];
+const AIDE_SUIVI = html`Chaque évaluation avance sur 5 étapes : <b>Préparée → Distribuée → Rendue → Évaluée → Restituée</b>. Point plein = étape franchie, point à moitié plein = étape commencée. Distribuée et Rendue avancent seules avec les dates prévues ; les suivantes avec vos actions (saisie ou export de la grille, « Terminer », « Marquer restituée »). La ligne grise indique la prochaine chose à faire.`;
 
 function nouvelle(c: Contexte): void {
   nouvelleFiche(c.E, c.ui);
@@ -16,8 +57,9 @@ function nouvelle(c: Contexte): void {
   document.getElementById('etape-titre')?.focus();
 }
 
-function ouvrir(c: Contexte, id: string): void {
+function ouvrir(c: Contexte, id: string, etape?: number): void {
   if (!ouvrirFiche(c.E, c.ui, id)) return;
+  if (etape) c.ui.step = etape;
   afficherOnglet(c, 'new');
   document.getElementById('etape-titre')?.focus();
 }
@@ -27,54 +69,331 @@ function livrables(f: Fiche): string {
   return l.length ? `${l[0]}${l.length > 1 ? ` +${l.length - 1}` : ''}` : '—';
 }
 
-function ligne(c: Contexte, f: Fiche): TemplateResult {
+/** After a row action: the draft follows when it is the same sheet, the list is stored and repainted. */
+function apresAction(c: Contexte, f: Fiche, rapport?: string | null): void {
+  if (copierVersBrouillon(c.E.F, f)) save(c.E);
+  saveFiches(c.E);
+  c.peindre();
+  if (rapport) c.rapport(rapport);
+}
+
+function ouvrirOuFermer(c: Contexte, cle: string, focus?: string): void {
+  const e = etatDe(c);
+  e.ouvert = e.ouvert === cle ? null : cle;
+  c.peindre();
+  if (e.ouvert && focus) document.getElementById(focus)?.focus();
+}
+
+/** Closes what is open and gives the focus back to what opened it. */
+function fermer(c: Contexte, retour?: string): void {
+  const e = etatDe(c);
+  if (!e.ouvert) return;
+  e.ouvert = null;
+  c.peindre();
+  if (retour) document.getElementById(retour)?.focus();
+}
+
+/** A button that acts on the second click within six seconds. */
+function boutonArme(c: Contexte, cle: string, texteAvant: string, nom: string, agir: () => void, classe = 'btn ghost'): TemplateResult {
+  const e = etatDe(c);
+  const type = cle[0] as 'r' | 'f';
+  const arme = estArme(e.arme, cle);
+  return html`<button type="button" class=${arme ? 'btn danger arme' : classe} id=${`arme-${cle.replace(':', '-')}`}
+    aria-label=${arme ? TEXTES_ARMEMENT[type].confirmer : nom}
+    @click=${() => {
+      if (armList(e.arme, cle)) {
+        clearTimeout(e.lapse);
+        agir();
+        return;
+      }
+      clearTimeout(e.lapse);
+      e.lapse = setTimeout(() => c.peindre(), DELAI_ARMEMENT);
+      c.peindre();
+      c.rapport(TEXTES_ARMEMENT[type].rapport);
+    }}>${arme ? TEXTES_ARMEMENT[type].confirmer : texteAvant}</button>`;
+}
+
+// ——— The frieze and its step editor ———
+
+const CHAMPS_PAS: Readonly<Record<number, { champ: ChampSuivi; label: string }[]>> = {
+  1: [{ champ: 'distribPrev', label: 'Prévue le' }, { champ: 'distrib', label: 'Faite le' }],
+  2: [{ champ: 'renduPrev', label: 'Prévu le' }, { champ: 'rendu', label: 'Rendu le' }],
+  3: [{ champ: 'evalDebut', label: 'Commencée le' }, { champ: 'evalue', label: 'Terminée le' }],
+  4: [{ champ: 'restitue', label: 'Restituée le' }],
+};
+const BOUTONS_PAS: Readonly<Record<number, { champ: ChampSuivi; texte: string }>> = {
+  1: { champ: 'distrib', texte: 'Distribuée aujourd\'hui' },
+  2: { champ: 'rendu', texte: 'Rendue aujourd\'hui' },
+  3: { champ: 'evalue', texte: 'Terminée aujourd\'hui' },
+  4: { champ: 'restitue', texte: 'Restituée aujourd\'hui' },
+};
+
+function editeurPas(c: Contexte, f: Fiche, pas: number, st: Statut): TemplateResult {
   const E = c.E;
+  const id = `pas-${f.id}-${pas}`;
+  const changer = (champ: ChampSuivi, v: string) => {
+    setChampSuivi(E, f, champ, v);
+    apresAction(c, f);
+  };
+  const sv = estObjet(f.suivi) ? f.suivi : {};
+  const bloque = pas === 3 ? blocageTerminer(E, f) : null;
+  const z = saisieZelmo(E, f);
+  const bouton = BOUTONS_PAS[pas];
+  return html`<div class="editeur-pas" role="dialog" aria-labelledby=${`${id}-titre`} data-menu
+    @keydown=${(e: KeyboardEvent) => {
+      if (e.key === 'Escape') fermer(c, `point-${f.id}-${pas}`);
+    }}>
+    <p class="editeur-pas-tete" id=${`${id}-titre`}><b>${ST_STEPS[pas]}</b> · ${etatPas(st, pas)}</p>
+    ${pas === 0
+      ? html`<p>Saisie le ${dateCourte(sv.saisie || f.date)}</p><p class="discret">Date enregistrée automatiquement à la création.</p>`
+      : html`${CHAMPS_PAS[pas]!.map(({ champ, label }) => {
+          const desactive = champ === 'evalue' && !!bloque;
+          return html`<label class="champ-date">${label}
+            <input type="date" id=${`${id}-${champ}`} .value=${live(valeurChampSuivi(f, champ))} ?disabled=${desactive}
+              @change=${(e: Event) => changer(champ, (e.target as HTMLInputElement).value)} /></label>`;
+        })}
+        ${bloque ? html`<p class="signal">${bloque}</p>` : nothing}
+        ${bouton && !bloque && !valeurChampSuivi(f, bouton.champ)
+          ? html`<button type="button" class="btn" id=${`${id}-auj`} @click=${() => changer(bouton.champ, isoToday())}>${bouton.texte}</button>`
+          : nothing}
+        ${pas === 3 && E.MOD.eleves && z.any > 0 ? html`<p class="discret">Saisie dans ZELMO : ${z.full}/${z.tot} élèves</p>` : nothing}
+        ${pas === 3 && !E.MOD.eleves && texte(sv.exporte) ? html`<p class="discret">Grille exportée le ${dateCourte(sv.exporte)}</p>` : nothing}`}
+  </div>`;
+}
+
+function frise(c: Contexte, f: Fiche, st: Statut): TemplateResult {
+  const e = etatDe(c);
+  const points = pointsFrise(st);
+  return html`<div class="frise" title=${friseTitre(f)}>
+    <div class="points">
+      ${points.map((p, i) => {
+        const cle = `pas:${f.id}:${i}`;
+        const classe = `point ${p.etat}${p.actuel ? ' actuel' : ''}${p.relie ? ' relie' : ''}`;
+        return html`${i ? html`<span class=${p.relie ? 'trait relie' : 'trait'} aria-hidden="true"></span>` : nothing}${st === 'annulee'
+          ? html`<span class=${classe} aria-hidden="true"></span>`
+          : html`<span class="pas" data-menu>
+              <button type="button" class=${classe} id=${`point-${f.id}-${i}`} aria-label=${`${ST_STEPS[i]} : ${etatPas(st, i)}`}
+                aria-expanded=${e.ouvert === cle} @click=${() => ouvrirOuFermer(c, cle, `pas-${f.id}-${i}-${CHAMPS_PAS[i]?.[0]?.champ ?? ''}`)}></button>
+              ${e.ouvert === cle ? editeurPas(c, f, i, st) : nothing}
+            </span>`}`;
+      })}
+    </div>
+    <p class="frise-statut"><b>${ST_LBL[st]}</b> <span class="discret">${friseTexte(c.E, f)}</span></p>
+  </div>`;
+}
+
+// ——— The row menu ———
+
+function menuLigne(c: Contexte, f: Fiche): TemplateResult {
+  const E = c.E;
+  const retour = `menu-${f.id}`;
+  const agir = (faire: () => string | null | void) => () => {
+    const rapport = faire();
+    etatDe(c).ouvert = null;
+    apresAction(c, f, rapport || null);
+    document.getElementById(retour)?.focus();
+  };
+  if (f.annulee) {
+    const n = nbIndiv(f);
+    return html`<div class="menu-liste" role="group" aria-label=${`Actions sur « ${titreDe(f)} »`} data-menu>
+      <button type="button" class="btn ghost" id=${`retablir-${f.id}`} @click=${agir(() => {
+        retablirFiche(f);
+        return 'Évaluation rétablie.';
+      })}>Rétablir l'évaluation</button>
+      ${n
+        ? boutonArme(c, `r:${f.id}`, `Supprimer les évaluations individuelles (${n})`, `Supprimer les ${n} évaluation${s(n)} individuelle${s(n)} de « ${titreDe(f)} »`,
+          agir(() => supprimerIndividuelles(f)))
+        : html`<p class="discret">Aucune évaluation individuelle : l'évaluation peut être supprimée.</p>`}
+    </div>`;
+  }
+  const fin = actionTerminer(E, f);
+  const promos = promosARestituer(E, f);
+  return html`<div class="menu-liste" role="group" aria-label=${`Actions sur « ${titreDe(f)} »`} data-menu>
+    ${E.MOD.eleves ? html`<button type="button" class="btn ghost" id=${`evaluer-${f.id}`} @click=${() => {
+      etatDe(c).ouvert = null;
+      ouvrir(c, f.id, 4);
+    }}>Évaluer les élèves</button>` : nothing}
+    <button type="button" class="btn ghost" id=${`dupliquer-${f.id}`} @click=${() => {
+      etatDe(c).ouvert = null;
+      if (!dupliquerFiche(E, c.ui, f.id)) return;
+      afficherOnglet(c, 'new');
+      document.getElementById('etape-titre')?.focus();
+      c.rapport('Copie prête : enregistre-la pour la garder.');
+    }}>Dupliquer</button>
+    ${fin
+      ? html`<button type="button" class="btn ghost" id=${`terminer-${f.id}`} ?disabled=${!!fin.bloque} title=${fin.titre ?? nothing}
+          @click=${agir(() => (fin.action === 'rouvrir' ? (rouvrir(f), 'Évaluation rouverte.') : terminer(E, f) ?? 'Évaluation terminée.'))}>${fin.libelle}${fin.bloque ? html` <span class="discret">· ${fin.bloque}</span>` : nothing}</button>`
+      : nothing}
+    ${promos.map((p) => html`<button type="button" class="btn ghost" id=${`restit-${f.id}-${promos.indexOf(p)}`} @click=${agir(() => {
+      restituerPromo(f, p.nom, !p.fait);
+      return p.fait ? 'Restitution annulée.' : 'Restitution enregistrée.';
+    })}>${p.fait ? 'Annuler la restitution' : 'Marquer restituée'}${promos.length > 1 ? ` ${p.affiche}` : ''}</button>`)}
+    <button type="button" class="btn ghost danger-texte" id=${`annuler-${f.id}`} @click=${agir(() => annulerFiche(f))}>Annuler l'évaluation</button>
+  </div>`;
+}
+
+function ligne(c: Contexte, f: Fiche, t: string): TemplateResult {
+  const E = c.E;
+  const e = etatDe(c);
+  const st = statutOf(E, f, t);
   const promos = classesDisp(E.DATA, E.promos, f) || texte(f.classe).trim() || '—';
-  const touche = (e: KeyboardEvent) => {
-    if (e.target !== e.currentTarget || (e.key !== 'Enter' && e.key !== ' ')) return;
-    e.preventDefault();
+  const touche = (ev: KeyboardEvent) => {
+    if (ev.target !== ev.currentTarget || (ev.key !== 'Enter' && ev.key !== ' ')) return;
+    ev.preventDefault();
     ouvrir(c, f.id);
   };
+  const menu = `menu:${f.id}`;
   return html`<tr class=${f.annulee ? 'ligne-fiche annulee' : 'ligne-fiche'} id=${`fiche-${f.id}`} tabindex="0"
-    aria-label=${`Ouvrir « ${texte(f.titre).trim() || 'Sans titre'} »`} @keydown=${touche}
-    @click=${(e: MouseEvent) => {
-      if (!(e.target as Element).closest('.actions-fiche')) ouvrir(c, f.id);
+    aria-label=${`Ouvrir « ${titreDe(f)} »`} @keydown=${touche}
+    @click=${(ev: MouseEvent) => {
+      if (!(ev.target as Element).closest('.actions-fiche, .cellule-suivi')) ouvrir(c, f.id);
     }}>
     <td>${promos}</td>
     <td>${f.semestre}</td>
-    <td class="titre-fiche">${texte(f.titre).trim() || 'Sans titre'}</td>
+    <td class="titre-fiche">${titreDe(f)}</td>
     <td>${livrables(f)}</td>
     <td>${Array.isArray(f.items) ? f.items.length : 0}</td>
+    <td class="cellule-suivi">${frise(c, f, st)}</td>
     <td class="actions-fiche">
-      <button type="button" class="btn ghost" id=${`dupliquer-${f.id}`} aria-label=${`Dupliquer « ${texte(f.titre).trim() || 'Sans titre'} »`}
-        @click=${() => {
-          if (!dupliquerFiche(E, c.ui, f.id)) return;
-          afficherOnglet(c, 'new');
-          document.getElementById('etape-titre')?.focus();
-          c.rapport('Copie prête : enregistre-la pour la garder.');
-        }}>Dupliquer</button>
+      <span class="menu-ancre" data-menu>
+        <button type="button" class="btn ghost" id=${`menu-${f.id}`} title="Évaluer, exporter, dupliquer…" aria-label=${`Actions sur « ${titreDe(f)} »`}
+          aria-haspopup="true" aria-expanded=${e.ouvert === menu}
+          @click=${() => ouvrirOuFermer(c, menu)}
+          @keydown=${(ev: KeyboardEvent) => {
+            if (ev.key === 'Escape') fermer(c, `menu-${f.id}`);
+          }}>⋯</button>
+        ${e.ouvert === menu ? menuLigne(c, f) : nothing}
+      </span>
+      ${f.annulee
+        ? boutonArme(c, `f:${f.id}`, 'Supprimer', `Supprimer « ${titreDe(f)} »`, () => {
+            const r = supprimerFiche(E, f.id);
+            if (r.ok) saveFiches(E);
+            c.peindre();
+            c.rapport(r.rapport);
+            if (r.ok) document.getElementById('liste-titre')?.focus();
+          })
+        : nothing}
     </td>
   </tr>`;
 }
 
+// ——— Filters ———
+
+function menuFiltre(c: Contexte, cle: 'per' | 'sem' | 'st', nom: string, resume: string, contenu: () => TemplateResult): TemplateResult {
+  const e = etatDe(c);
+  const ouvert = e.ouvert === `filtre:${cle}`;
+  return html`<span class="menu-ancre" data-menu>
+    <button type="button" class="btn ghost filtre" id=${`filtre-${cle}`} aria-expanded=${ouvert} aria-haspopup="true"
+      aria-label=${`${nom} : ${resume}`} @click=${() => ouvrirOuFermer(c, `filtre:${cle}`)}
+      @keydown=${(ev: KeyboardEvent) => {
+        if (ev.key === 'Escape') fermer(c, `filtre-${cle}`);
+      }}><span class="discret">${nom}</span> ${resume}</button>
+    ${ouvert
+      ? html`<div class="menu-liste" role="group" aria-label=${nom} data-menu
+          @keydown=${(ev: KeyboardEvent) => {
+            if (ev.key === 'Escape') fermer(c, `filtre-${cle}`);
+          }}>
+          ${contenu()}
+          <button type="button" class="btn ghost" id=${`filtre-${cle}-tout`} @click=${() => {
+            e.sf[cle] = [];
+            c.peindre();
+          }}>Tout afficher</button>
+        </div>`
+      : nothing}
+  </span>`;
+}
+
+function caseFiltre<T extends string>(c: Contexte, id: string, liste: () => T[], poser: (l: T[]) => void, v: T, libelle: string): TemplateResult {
+  return html`<label class="case-filtre"><input type="checkbox" id=${id} .checked=${live(liste().includes(v))}
+    @change=${() => {
+      poser(basculer(liste(), v));
+      c.peindre();
+    }} /> ${libelle}</label>`;
+}
+
+function barreFiltres(c: Contexte, fiches: Fiche[]): TemplateResult {
+  const E = c.E;
+  const e = etatDe(c);
+  const sf = e.sf;
+  const mp = menuPromos(E);
+  const sems = trierSems(fiches.map((f) => f.semestre));
+  const poserPer = (l: string[]) => (sf.per = l);
+  return html`<div class="barre-filtre" role="search" aria-label="Filtrer">
+    <span class="discret">Filtrer</span>
+    ${menuFiltre(c, 'per', 'Promotions', resumePromos(E, sf), () => html`
+      ${caseFiltre(c, 'filtre-per-cur', () => sf.per, poserPer, 'cur', `Promotions en cours (${mp.enCours.length})`)}
+      ${mp.enCours.length ? html`<p class="sous-titre">En cours</p>${mp.enCours.map((p) => caseFiltre(c, `filtre-per-${p.id}`, () => sf.per, poserPer, p.id, p.libelle))}` : nothing}
+      ${mp.autres.length ? html`<p class="sous-titre">Terminées ou à venir</p>${mp.autres.map((p) => caseFiltre(c, `filtre-per-${p.id}`, () => sf.per, poserPer, p.id, p.libelle))}` : nothing}`)}
+    ${menuFiltre(c, 'sem', 'Semestres', resumeSems(sf), () => html`${sems.map((x) => caseFiltre(c, `filtre-sem-${x}`, () => sf.sem, (l) => (sf.sem = l), x, x))}`)}
+    ${menuFiltre(c, 'st', 'Suivi', resumeSuivis(sf), () => html`${STATUTS.map((x) => caseFiltre(c, `filtre-st-${x}`, () => sf.st, (l) => (sf.st = l), x, ST_LBL[x]))}`)}
+    <input type="search" id="filtre-q" aria-label="Rechercher un intitulé" placeholder="Rechercher un intitulé" .value=${live(sf.q)}
+      @input=${(ev: Event) => {
+        sf.q = (ev.target as HTMLInputElement).value;
+        c.peindre();
+      }} />
+    ${sfActive(sf)
+      ? html`<button type="button" class="btn ghost" id="filtres-defaut" @click=${() => {
+          e.sf = sfDefaut();
+          c.peindre();
+        }}>Filtres par défaut</button>`
+      : nothing}
+  </div>`;
+}
+
+/** A click outside any menu or pop-up closes it. */
+function installerFermeture(c: Contexte, hote: HTMLElement): void {
+  if (hotes.has(hote)) return;
+  hotes.add(hote);
+  hote.ownerDocument.addEventListener('click', (ev) => {
+    const e = etats.get(c);
+    if (!e?.ouvert || c.ui.tab !== 'saved') return;
+    const cible = ev.target as Element | null;
+    if (cible?.closest?.('[data-menu]') && hote.contains(cible)) return;
+    e.ouvert = null;
+    c.peindre();
+  });
+}
+
 export function paintList(c: Contexte, hote: HTMLElement = document.getElementById('v-saved')!): void {
-  const fiches = c.E.fiches;
+  const E = c.E;
+  const e = etatDe(c);
+  installerFermeture(c, hote);
+  nettoyerFiltre(E, e.sf);
+  const fiches = E.fiches;
+  const t = isoToday();
+  const mes = mesPromoIds(E.DATA, E.promos);
+  const montrees = fiches.filter((f) => sfMatch(E, f, e.sf, t, mes));
+  const filtre = montrees.length !== fiches.length;
   render(
     html`<h1 class="titre-vue">Mes évaluations</h1>
       <section class="panel">
         <div class="entete-liste">
-          <h2 tabindex="-1" data-repli-focus>Évaluations enregistrées <span class="compte">${fiches.length}</span></h2>
+          <h2 id="liste-titre" tabindex="-1" data-repli-focus>Évaluations enregistrées <span class="compte">${filtre ? `${montrees.length} / ${fiches.length}` : fiches.length}</span></h2>
           <button type="button" class="btn primary" id="liste-nouvelle" @click=${() => nouvelle(c)}>+ Nouvelle évaluation</button>
         </div>
-        ${fiches.length
-          ? html`<table class="table-org table-fiches">
-              <thead><tr>
-                <th scope="col">Promotion</th><th scope="col">Sem.</th><th scope="col">Intitulé</th><th scope="col">Livrables</th>
-                <th scope="col">Comp.</th><th scope="col"><span class="invisible">Actions</span></th>
-              </tr></thead>
-              <tbody>${repeat(fiches, (f) => f.id, (f) => ligne(c, f))}</tbody>
-            </table>`
-          : html`<p class="discret">Aucune évaluation enregistrée.</p>`}
+        ${fiches.length ? barreFiltres(c, fiches) : nothing}
+        ${!fiches.length
+          ? html`<div class="liste-vide"><p class="discret">Aucune évaluation enregistrée.</p>
+              <button type="button" class="btn" id="liste-vide-nouvelle" @click=${() => nouvelle(c)}>+ Nouvelle évaluation</button></div>`
+          : !montrees.length
+            ? html`<div class="liste-vide"><p class="discret">Aucune évaluation ne correspond aux filtres.</p>
+                <button type="button" class="btn" id="liste-defaut" @click=${() => {
+                  e.sf = sfDefaut();
+                  c.peindre();
+                }}>Revenir aux filtres par défaut</button>
+                <button type="button" class="btn ghost" id="liste-tout" @click=${() => {
+                  e.sf = sfTout();
+                  c.peindre();
+                }}>Tout afficher</button></div>`
+            : html`<table class="table-org table-fiches">
+                <thead><tr>
+                  <th scope="col">Promotion</th><th scope="col">Sem.</th><th scope="col">Intitulé</th><th scope="col">Livrables</th>
+                  <th scope="col">Comp.</th>
+                  <th scope="col">Suivi <details class="aide-suivi"><summary aria-label="Aide sur le suivi">?</summary><p>${AIDE_SUIVI}</p></details></th>
+                  <th scope="col"><span class="invisible">Actions</span></th>
+                </tr></thead>
+                <tbody>${repeat(montrees, (f) => f.id, (f) => ligne(c, f, t))}</tbody>
+              </table>`}
       </section>`,
     hote,
   );

@@ -194,6 +194,7 @@ test('a sheet composed, saved, reopened and duplicated; the third grouping with 
 
   // Duplicated: a new identity, " (copie)", no planned dates; it enters the list once saved.
   await page.click('#ed-retour');
+  await page.click(`#menu-${fiche.id}`);
   await page.click(`#dupliquer-${fiche.id}`);
   assert.equal(await texte(page, '#v-new h1'), 'Mobilier <em>modulaire</em> (copie)');
   assert.equal(await texte(page, '.ligne-etat'), 'Nouvelle évaluation');
