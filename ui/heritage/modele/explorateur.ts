@@ -536,3 +536,32 @@ export function chainModel(vue: Vue, ref: Referentiel, f: RefFilter, piv: { kind
   for (let i = i0 - 1; i >= 0; i--) gardes[i] = listes[COLONNES_CHAINE[i]!.kind].filter((n) => gardes[i + 1]!.some((p) => lie(p, n)));
   return { pivot, colonnes: COLONNES_CHAINE.map((k, i) => ({ ...k, noeuds: gardes[i]! })) };
 }
+
+/**
+ * The explosion of a hovered segment: it moves outward, and so do the segments of outer rings whose
+ * middle angle lies in its span; inner segments whose span holds its middle angle are lit; all
+ * others fade. A competency dot lights its ECs, their UEs and the year parts of its links instead.
+ */
+export function eclatement(segs: readonly Segment[], i: number): { sortis: Set<number>; eclaires: Set<number> } {
+  const s = segs[i];
+  const sortis = new Set<number>();
+  const eclaires = new Set<number>();
+  if (!s) return { sortis, eclaires };
+  if (s.ring === 3 && s.comp) {
+    const comp = s.comp;
+    sortis.add(i);
+    segs.forEach((x, j) => {
+      const lien = x.ec ? comp.ecs.find((l) => l.id === x.ec!.id) : undefined;
+      if (x.ring === 1 && lien) eclaires.add(j);
+      else if (x.ring === 0 && x.ue && segs.some((y) => y.ring === 1 && y.ue === x.ue && comp.ecs.some((l) => l.id === y.ec?.id))) eclaires.add(j);
+      else if (x.ring === 2 && lien && x.sems?.some((sem) => lien.sems.includes(sem))) eclaires.add(j);
+    });
+    return { sortis, eclaires };
+  }
+  segs.forEach((x, j) => {
+    if (j === i) sortis.add(j);
+    else if (x.ring > s.ring && x.am >= s.a0 && x.am <= s.a1) sortis.add(j);
+    else if (x.ring < s.ring && s.am >= x.a0 && s.am <= x.a1) eclaires.add(j);
+  });
+  return { sortis, eclaires };
+}

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import {
-  chainModel, comptesTuiles, correspond, fitN, groupesRadial, groupPairs, hueOf, lignesMoyeu, marquer, norm, partiesAnnees, rechercheVide,
+  chainModel, comptesTuiles, correspond, eclatement, fitN, groupesRadial, groupPairs, hueOf, lignesMoyeu, marquer, norm, partiesAnnees, rechercheVide,
   refFilter, refPairs, secteur, segmentsRadial, squash, tableCompSemestres, tableEcSemestres, tidy, vueZoom, wrapN, zoomMolette,
   type CritereRecherche, type RefFilter,
 } from '../modele/explorateur';
@@ -249,5 +249,40 @@ describe('the mind-map', () => {
     // Every competency kept has a link in S4 or S5.
     const gardees = new Set(m.colonnes[0]!.noeuds.map((n) => n.id));
     for (const c of E.DATA.competences!) expect(gardees.has(c.id)).toBe(c.ecs.some((l) => l.sems.some((s) => s === 'S4' || s === 'S5')));
+  });
+});
+
+describe('the explosion of a portion', () => {
+  const segsDe = (E: Espace) => segmentsRadial(vueDe(E), SANS);
+
+  it('an EC moves out with its year parts and dots; its UE is lit; nothing of the other ECs moves', () => {
+    const { E } = atelier();
+    const segs = segsDe(E);
+    const i = segs.findIndex((s) => s.ring === 1 && s.ec!.nom === 'Stage');
+    const { sortis, eclaires } = eclatement(segs, i);
+    const stage = segs[i]!.ec;
+    expect([...sortis].every((j) => segs[j]!.ec === stage)).toBe(true);
+    expect([...sortis].map((j) => segs[j]!.ring).sort()).toEqual([1, 2, 2, ...Array(sortis.size - 3).fill(3)]);
+    expect([...eclaires].map((j) => segs[j]!.nom)).toEqual(['UE PROFESSIONNALISATION']);
+  });
+
+  it('a UE moves out with everything of its portion and lights nothing', () => {
+    const { E } = atelier();
+    const segs = segsDe(E);
+    const i = segs.findIndex((s) => s.ring === 0);
+    const { sortis, eclaires } = eclatement(segs, i);
+    expect(eclaires.size).toBe(0);
+    expect(new Set([...sortis].map((j) => segs[j]!.ue))).toEqual(new Set([segs[i]!.ue]));
+    expect(sortis.size).toBe(segs.filter((s) => s.ue === segs[i]!.ue).length);
+  });
+
+  it('a competency dot lights its ECs, their UEs and the year parts of its links', () => {
+    const { E } = atelier();
+    const segs = segsDe(E);
+    const i = segs.findIndex((s) => s.ring === 3 && s.comp!.code === 'C2.2');
+    const { eclaires } = eclatement(segs, i);
+    expect([...eclaires].map((j) => `${segs[j]!.ring} ${segs[j]!.nom}`)).toEqual([
+      '0 UE METHODOLOGIES, TECHNIQUES ET LANGUES', '1 Langues vivantes', '2 Année 1', '2 Année 2', '2 Année 3',
+    ]);
   });
 });

@@ -6,7 +6,7 @@ import { html, nothing, svg, render, type TemplateResult } from 'lit-html';
 import { SEMS } from '../modele/calendrier';
 import { dateLongue } from '../modele/calendrier';
 import {
-  chainModel, comptesTuiles, GROUPS, groupPairs, libelleEcTuile, lignesMoyeu, marquer, radInfo, RAD, rayons, rechercheVide,
+  chainModel, comptesTuiles, eclatement, GROUPS, groupPairs, libelleEcTuile, lignesMoyeu, marquer, radInfo, RAD, rayons, rechercheVide,
   refFilter, refPairs, secteur, segmentsRadial, tableCompSemestres, tableEcSemestres, vueZoom, zoomMolette, zoomPermis,
   type RefFilter, type Regroupement, type Segment, type TypeFiltre,
 } from '../modele/explorateur';
@@ -72,7 +72,7 @@ export function paintMap(c: Contexte): TemplateResult {
       ${tuile('comp', 'compétences', comptes.comp, vue.competences.map((x) => [x.code, `${x.libelle.slice(0, 64)} — ${x.code}`]))}
     </div>
     ${vues}
-    ${c.ui.ref.view === 'radial' && niveaux.length ? html`<p class="aide">${niveaux.map((n) => `${n.code} · ${n.label}`).join(' · ')}</p>` : nothing}
+    ${c.E.MOD.dn && niveaux.length ? html`<p class="aide" id="exp-niveaux">${niveaux.map((n) => `${n.code} · ${n.label}`).join(' · ')}</p>` : nothing}
     <div id="refMeta" class="vue-exp">${vueChoisie(c, r.view)}</div>`;
 }
 
@@ -153,10 +153,15 @@ function radial(c: Contexte): TemplateResult {
     const i = Number(el.getAttribute('data-seg')!.split('-')[1]);
     return segs[i] ?? null;
   };
+  // Hover effects only change classes; the style sheet animates the moves.
   const eclater = (svgEl: Element, cible: Element | null) => {
+    const i = cible ? Number(cible.getAttribute('data-seg')!.split('-')[1]) : -1;
+    const { sortis, eclaires } = eclatement(segs, i);
     for (const el of svgEl.querySelectorAll('[data-seg]')) {
-      el.classList.toggle('eclate', el === cible);
-      el.classList.toggle('estompe', !!cible && el !== cible);
+      const j = Number(el.getAttribute('data-seg')!.split('-')[1]);
+      el.classList.toggle('eclate', sortis.has(j));
+      el.classList.toggle('eclaire', eclaires.has(j));
+      el.classList.toggle('estompe', i >= 0 && !sortis.has(j) && !eclaires.has(j));
     }
   };
   const survol = (e: Event) => {

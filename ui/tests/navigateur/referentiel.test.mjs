@@ -43,7 +43,11 @@ test('the explorer: radial map by default, the mind-map, both tables and the sea
   assert.equal(await texte(page, '#exp-badge'), 'Référentiel non validé');
   // A segment reached by the keyboard explodes and describes itself.
   await page.focus('.radial .ring1');
-  assert.equal(await page.locator('.radial .eclate').count(), 1);
+  assert.deepEqual(
+    await page.evaluate(() => ['.ring1.eclate', '.ring0.eclaire', '.ring1.estompe'].map((s) => document.querySelectorAll(`.radial ${s}`).length)),
+    [1, 1, 12],
+  );
+  assert.equal(await page.evaluate(() => document.activeElement.classList.contains('eclate')), true);
   assert.equal(await texte(page, '#radInfo span'), 'Enseignement constitutif');
   problemes.radiale = await problemesAxe(page);
 
