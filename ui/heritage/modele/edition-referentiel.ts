@@ -7,7 +7,7 @@ import { ecCodeAt, ecNum, ecOrd } from './codes-ec';
 import { dateLongue } from './calendrier';
 import { dipLabel } from './etablissement';
 import { newId } from './identifiants';
-import { refRemove } from './referentiel';
+import { assocFor, refRemove } from './referentiel';
 import type { Dico, Donnees, Espace, Kind, Lien, RefMention, Vue, VueComp, VueEc, VueUe } from './types';
 import { estObjet, normaliser, objets, texte, textes } from './valeurs';
 import { COULEUR_EC, INITIALE, KINDS, lireRef } from './vue';
@@ -262,4 +262,34 @@ export function bilanValidation(vue: Vue): { comptes: string; alerte: string } {
 export function comptesInstantane(snap: unknown): string {
   const n = (k: Kind) => (estObjet(snap) && Array.isArray(snap[k]) ? snap[k].length : 0);
   return `${n('ues')} UE · ${n('ecs')} EC · ${n('blocs')} blocs · ${n('competences')} compétences`;
+}
+
+/**
+ * A dictionary competency added to the active mention from the matrix, under a block (its
+ * association proposed by `assocFor`, its block set in this mention only). The refusal's message
+ * when the mention already has its code.
+ */
+export function ajouterCompetenceAuBloc(d: Donnees, compId: string, bloc: string): string | null {
+  const refus = refusAjoutCompetence(d, d.activeDiplome, compId);
+  if (refus) return refus;
+  const e = objets(d.dico.competences).find((x) => x.id === compId);
+  if (!e || !Array.isArray(d.competences)) return null;
+  const a = assocFor(d, d.activeDiplome, 'competences', compId);
+  const liens = objets<Lien>(a.ecs);
+  d.competences.push({
+    id: compId, code: texte(e.code), libelle: texte(e.libelle), bloc, ecs: liens, diplomeId: d.activeDiplome, ecIds: liens.map((l) => l.id),
+  });
+  return null;
+}
+
+/** "Nouvel élément (créé dans le dictionnaire)" in "Constituer": a new UE or EC in the active mention's view. */
+export function nouvelElementMention(d: Donnees, kind: 'ues' | 'ecs'): string {
+  if (kind === 'ues') {
+    const id = newId('u');
+    d.ues?.push({ id, code: '', nom: 'Nouvelle UE', couleur: COULEUR_EC, sems: [...SEMS], diplomeId: d.activeDiplome });
+    return id;
+  }
+  const id = newId('e');
+  d.ecs?.push({ id, nom: 'Nouvel enseignement', couleur: COULEUR_EC, ects: '', ueId: d.ues?.[0]?.id ?? '', sems: [], codes: {} });
+  return id;
 }

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import {
-  basculerLien, bilanValidation, changerCodeCompetence, changerCodeEc, codeLibre, colonnesMatrice, effacerDuDico,
+  ajouterCompetenceAuBloc, nouvelElementMention, semsHorsUe, basculerLien, bilanValidation, changerCodeCompetence, changerCodeEc, codeLibre, colonnesMatrice, effacerDuDico,
   ecsLieesVisibles, filtrerDico, groupesMatrice, nouvelElementDico, refusAjoutCompetence, refusCode,
 } from '../modele/edition-referentiel';
 import { saveData } from '../modele/espace';
@@ -209,5 +209,45 @@ describe('the dictionary filter and the validation panel', () => {
       'À jour · version du 14 octobre 2025',
     ]);
     expect(comp(E, 'C2.2').ecs.some((l) => l.id === ec(E, 'Humanités').id)).toBe(false);
+  });
+});
+
+describe('adding to the active mention', () => {
+  it('a competency added under a block from the matrix takes that block in this mention only, its links fitted', () => {
+    const { E, m } = atelier();
+    const c = comp(E, 'C4.1');
+    refRemove(E.DATA, 'competences', c.id);
+    refRemove(E.DATA, 'ecs', ec(E, 'Humanités').id);
+    expect(ajouterCompetenceAuBloc(E.DATA, c.id, '7')).toBeNull();
+    saveData(E, false);
+    const d = lire(m, 'dnmade.data');
+    const de = (dip: string) => d.refs[dip].competences.find((x: { id: string }) => x.id === c.id);
+    expect([de('d0').bloc, de('dE').bloc]).toEqual(['7', '4']);
+    // The links come from the other mention, without the EC this one no longer retains.
+    const retenus = (dip: string) => de(dip).ecs.map((l: { id: string }) => l.id);
+    expect(retenus('d0')).toEqual(retenus('dE').filter((id: string) => E.DATA.ecs!.some((e) => e.id === id)));
+    expect(retenus('d0').length).toBe(retenus('dE').length - 1);
+    expect(de('d0').ecs.some((l: { id: string }) => l.id === d.dico.ecs.find((e: { nom: string }) => e.nom === 'Humanités').id)).toBe(false);
+  });
+
+  it('a competency whose code the mention has is refused', () => {
+    const { E } = atelier();
+    const copie = nouvelElementDico(E.DATA, 'competences');
+    copie.code = 'C4.1';
+    expect(ajouterCompetenceAuBloc(E.DATA, String(copie.id), '4')).toBe('Ce référentiel a déjà une compétence de code « C4.1 ».');
+    expect(E.DATA.competences!.filter((c) => c.code === 'C4.1')).toHaveLength(1);
+  });
+
+  it('a new EC joins the first UE with no semester; the toggles outside its UE\'s semesters are the ones disabled', () => {
+    const { E, m } = atelier();
+    const id = nouvelElementMention(E.DATA, 'ecs');
+    saveData(E, false);
+    const nouveau = E.DATA.ecs!.find((e) => e.id === id)!;
+    expect(nouveau).toMatchObject({ nom: 'Nouvel enseignement', ueId: E.DATA.ues![0]!.id, sems: [], couleur: '#9aa2ae' });
+    expect(lire(m, 'dnmade.data').dico.ecs.some((e: { id: string; nom: string }) => e.id === id && e.nom === 'Nouvel enseignement')).toBe(true);
+    E.DATA.ues![0]!.sems = ['S1', 'S2'];
+    expect(semsHorsUe(E.DATA as never, nouveau)).toEqual(['S3', 'S4', 'S5', 'S6']);
+    nouveau.ueId = '';
+    expect(semsHorsUe(E.DATA as never, nouveau)).toEqual([]);
   });
 });

@@ -8,13 +8,13 @@ import { dateLongue, isoToday, SEMS } from '../modele/calendrier';
 import { ecNum, ecOrd, ANNEES } from '../modele/codes-ec';
 import {
   basculerLien, basculerSemestre, bilanValidation, changerCodeCompetence, changerCodeEc, colonnesMatrice, comptesInstantane,
-  effacerDuDico, ETAPES_CONSTITUER, ecsLieesVisibles, filtrerDico, groupesMatrice, nouvelElementDico, refusAjoutCompetence,
+  ajouterCompetenceAuBloc, effacerDuDico, ETAPES_CONSTITUER, ecsLieesVisibles, filtrerDico, groupesMatrice, nouvelElementDico,
+  nouvelElementMention,
   resumesConstituer, semsHorsUe, type EtapeConstituer,
 } from '../modele/edition-referentiel';
 import { saveData } from '../modele/espace';
 import { dipLabel } from '../modele/etablissement';
 import { appliquerVersion, restaurerVersion, supprimerVersion, validerVersion } from '../modele/gestion-versions';
-import { newId } from '../modele/identifiants';
 import { changerEtapeRef, changerSemMatrice, changerTypeDico } from '../modele/interface-referentiel';
 import { assocFor, refRemove } from '../modele/referentiel';
 import type { Kind, Vue, VueComp, VueEc } from '../modele/types';
@@ -214,8 +214,7 @@ function ajout(c: Contexte, kind: 'ues' | 'ecs'): TemplateResult {
   const libres = d.dico[kind].filter((x) => !retenus.has(x.id));
   return selecteurAction({ id: `cons-ajout-${kind}`, label: '+ Ajouter au référentiel…' }, (v) => {
     if (v === '__nouveau') {
-      if (kind === 'ues') d.ues!.push({ id: newId('u'), code: '', nom: 'Nouvelle UE', couleur: COULEUR_EC, sems: [...SEMS], diplomeId: d.activeDiplome });
-      else d.ecs!.push({ id: newId('e'), nom: 'Nouvel enseignement', couleur: COULEUR_EC, ects: '', ueId: d.ues![0]?.id ?? '', sems: [], codes: {} });
+      nouvelElementMention(d, kind);
       saveData(E, false);
       changerTypeDico(c.ui, kind);
       c.ui.ref.pane = 'definir';
@@ -387,14 +386,11 @@ export function paintMatrice(c: Contexte): TemplateResult {
   const ajoutComp = (num: string) =>
     libres.length
       ? html`<tr><td colspan=${ncol}>${selecteurAction({ id: `mat-ajout-${num || 'sans'}`, label: `+ Compétence au bloc ${num || '—'}…` }, (v) => {
-          const refus = refusAjoutCompetence(d, d.activeDiplome, v);
+          const refus = ajouterCompetenceAuBloc(d, v, num);
           if (refus) {
             c.rapport(refus);
             return;
           }
-          const a = assocFor(d, d.activeDiplome, 'competences', v);
-          const e = d.dico.competences.find((x) => x.id === v)!;
-          d.competences!.push({ ...e, ...a, bloc: num, diplomeId: d.activeDiplome, ecIds: (a.ecs as { id: string }[]).map((l) => l.id) } as unknown as VueComp);
           saveData(E);
           c.rapport('Compétence ajoutée au référentiel.');
         }, html`<option value="" selected>+ Compétence au bloc ${num || '—'}…</option>
