@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <iostream>
@@ -12,6 +13,7 @@
 
 #include "commandes/canal.hpp"
 #include "commandes/etats.hpp"
+#include "commandes/fichier_lancement.hpp"
 #include "commandes/registre.hpp"
 #include "configuration.hpp"
 #include "lib/identite.hpp"
@@ -51,6 +53,12 @@ int lancer(const OptionsLancement& options, int argc, char** argv) {
               << (affichage ? std::string(" « ") + affichage + " »" : std::string(" (aucun affichage défini)")) << '\n';
     return 1;
   }
+  // An exchange file to receive (a double click on it). A restart does not receive it again.
+  const auto fichier = commandes::fichier_en_argument(argc, argv);
+  if (fichier) {
+    if (auto it = std::find(arguments.begin(), arguments.end(), fichier->texte); it != arguments.end())
+      arguments.erase(it);
+  }
 
   // 1. The application builder.
   GtkApplication* application = gtk_application_new(configuration::identifiant.data(), G_APPLICATION_NON_UNIQUE);
@@ -66,6 +74,7 @@ int lancer(const OptionsLancement& options, int argc, char** argv) {
     if (const char* script = g_getenv("ZELMO_TEST_DIALOGUES")) services.activer_script_dialogues(script);
   }
   maj::ServiceMiseAJour mise_a_jour(maj::reglages_configures(programme, options.automatisation, g_getenv));
+  commandes::FichierLancement fichier_lancement(fichier ? std::optional(fichier->chemin) : std::nullopt);
 
   // 3. Shared states.
   commandes::Session session;
@@ -79,6 +88,7 @@ int lancer(const OptionsLancement& options, int argc, char** argv) {
   plateforme::Shell shell(application, services, repartiteur, options.automatisation);
   shell.enregistrer_operations();
   maj::enregistrer_operations(repartiteur, mise_a_jour);
+  commandes::enregistrer_fichier_lancement(repartiteur, session, fichier_lancement);
 
   // 4. Setup step: the title gets the product name and the version.
   shell.definir_etape_installation([](plateforme::Shell& s) {
