@@ -534,6 +534,24 @@ export function chainModel(vue: Vue, ref: Referentiel, f: RefFilter, piv: { kind
   gardes[i0] = [pivot];
   for (let i = i0 + 1; i < 5; i++) gardes[i] = listes[COLONNES_CHAINE[i]!.kind].filter((n) => gardes[i - 1]!.some((p) => lie(p, n)));
   for (let i = i0 - 1; i >= 0; i--) gardes[i] = listes[COLONNES_CHAINE[i]!.kind].filter((n) => gardes[i + 1]!.some((p) => lie(p, n)));
+  // The first three columns are cut down to the real (competency, semester, EC) triples: the
+  // competency's link to that EC runs in that semester. The UEs follow the ECs left.
+  const triples: [string, string, string][] = [];
+  for (const cn of gardes[0]!) {
+    const comp = vue.competences.find((x) => x.id === cn.id);
+    for (const en of gardes[2]!) {
+      const lien = comp?.ecs.find((l) => l.id === en.id);
+      for (const sn of gardes[1]!) if (lien?.sems.includes(sn.id) && lie(sn, en)) triples.push([cn.id, sn.id, en.id]);
+    }
+  }
+  for (let i = 0; i < 3; i++) gardes[i] = gardes[i]!.filter((n) => n === pivot || triples.some((t) => t[i] === n.id));
+  gardes[3] = gardes[3]!.filter((n) => n === pivot || gardes[2]!.some((e) => lie(e, n)));
+  // Competencies other than the pivot: by the mean position of their semesters in view, then block and code.
+  const rang = (n: NoeudChaine) => {
+    const pos = [...new Set(triples.filter((t) => t[0] === n.id).map((t) => t[1]))].map((sem) => (SEMS as readonly string[]).indexOf(sem));
+    return pos.length ? pos.reduce((a, b) => a + b, 0) / pos.length : 999;
+  };
+  if (pivot.kind !== 'comp') gardes[0] = [...gardes[0]!].sort((a, b) => rang(a) - rang(b));
   return { pivot, colonnes: COLONNES_CHAINE.map((k, i) => ({ ...k, noeuds: gardes[i]! })) };
 }
 

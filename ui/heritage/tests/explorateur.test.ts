@@ -231,8 +231,13 @@ describe('the mind-map', () => {
     const { E } = atelier();
     const m = chainModel(vueDe(E), E.REF, SANS, null);
     expect(m!.pivot.titre).toMatch(/^C1\.1 /);
-    // C1.1 runs in every semester, through four ECs in three UEs.
+    // C1.1: "5: S1–S6; 8: S3, S4; 10: S1–S6; 11: S4, S5", four ECs in one UE... and another.
     expect(m!.colonnes[1]!.noeuds.map((n) => n.id)).toEqual(['S1', 'S2', 'S3', 'S4', 'S5', 'S6']);
+    expect(m!.colonnes[2]!.noeuds.map((n) => n.titre)).toEqual([
+      'Outils et langages numériques', 'Techniques et savoir-faire', 'Communication et médiation du projet',
+      'Démarche de recherche en lien avec la pratique de projet',
+    ]);
+    expect(m!.colonnes[3]!.noeuds).toHaveLength(2);
     expect(m!.colonnes[1]!.noeuds[2]).toMatchObject({ titre: 'Semestre 3', sous: 'Année 2 · DN2' });
     expect(noms(chainModel(vueDe(E), E.REF, SANS, { kind: 'ue', id: 'absente' }))).toEqual(noms(m));
     expect(m!.colonnes[4]!.noeuds[0]!.titre).toBe('DN MADE · mention Objet');
@@ -246,9 +251,11 @@ describe('the mind-map', () => {
     expect(m.colonnes[1]!.noeuds.map((n) => n.id)).toEqual(['S4', 'S5']);
     expect(m.colonnes[3]!.noeuds.map((n) => n.titre)).toEqual(['UE PROFESSIONNALISATION']);
     expect(m.colonnes[2]!.noeuds).toEqual([m.pivot]);
-    // Every competency kept has a link in S4 or S5.
-    const gardees = new Set(m.colonnes[0]!.noeuds.map((n) => n.id));
-    for (const c of E.DATA.competences!) expect(gardees.has(c.id)).toBe(c.ecs.some((l) => l.sems.some((s) => s === 'S4' || s === 'S5')));
+    // Cut to the real triples: the competencies whose link to the Stage runs in S4 or S5, ordered
+    // by the mean position of those semesters, then by code: C7.2, in S5 only, comes last.
+    const gardees = m.colonnes[0]!.noeuds.map((n) => n.titre.split(' ')[0]);
+    const attendues = E.DATA.competences!.filter((c) => c.ecs.some((l) => l.id === stage.id && l.sems.some((s) => s === 'S4' || s === 'S5')));
+    expect(gardees).toEqual([...attendues.map((c) => c.code).filter((c) => c !== 'C7.2'), 'C7.2']);
   });
 });
 
