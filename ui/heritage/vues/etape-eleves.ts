@@ -60,7 +60,7 @@ function selectEst(c: Contexte, e: Eleve, id: string): TemplateResult {
   const est = estOf(lu(c.E.F, e.id));
   return html`<select id=${id} aria-label=${`Rendu de ${e.nom}`} title=${TITRE_RENDU}
     @change=${(ev: Event) => changerEst(c, e, (ev.target as HTMLSelectElement).value as Est)}>
-    ${(['', 'rendu', 'nr', 'disp'] as const).map((k) => html`<option value=${k} ?selected=${k === est} .selected=${live(k === est)}>${EST_LBL[k]}</option>`)}
+    ${(['', 'rendu', 'nr', 'disp'] as const).map((k) => html`<option value=${k} .selected=${live(k === est)}>${EST_LBL[k]}</option>`)}
   </select>`;
 }
 
@@ -148,7 +148,7 @@ function parEleve(c: Contexte, eleves: Eleve[], lignes: Ligne[]): TemplateResult
       <select id="eleve-choix" aria-label="Élève" @change=${(ev: Event) => aller(Number((ev.target as HTMLSelectElement).value))}>
         ${eleves.map((x, k) => {
           const dx = eleveDone(f, x.id);
-          return html`<option value=${k} .selected=${live(k === i)}>${x.nom} — ${dx.faits}/${dx.lignes}</option>`;
+          return html`<option value=${k} .selected=${live(k === i)}>${`${x.nom} — ${dx.faits}/${dx.lignes}`}</option>`;
         })}
       </select>
       <button type="button" class="btn ghost" id="eleve-suivant" aria-label="Élève suivant" ?disabled=${i === eleves.length - 1} @click=${() => aller(i + 1)}>→</button>

@@ -1,7 +1,8 @@
 // The level gauge: a slider for assistive technology (values 0..100, value text = the level's label
 // or "non renseigné"), driven by the pointer (press, drag, release settles; a cancelled pointer
 // restores), double click (clears) and the keyboard (arrows by 1, Shift by 10, Home, End, Delete,
-// Backspace). While the pointer drags, the bar follows it without repainting the view.
+// Backspace). While the pointer drags, the bar follows it without repainting the view (the label is
+// a property binding, so that writing it by hand leaves the template intact).
 import { html, nothing, type TemplateResult } from 'lit-html';
 import { styleMap } from 'lit-html/directives/style-map.js';
 import { nivColor } from '../modele/echelles';
@@ -58,11 +59,13 @@ export function jauge(j: Jauge): TemplateResult {
     glisse = position(e.currentTarget as HTMLElement, e);
     afficher(e.currentTarget as HTMLElement, glisse, j.niveaux);
   };
-  const haut = () => {
+  const haut = (e: PointerEvent) => {
     if (glisse === undefined) return;
-    const v = glisse;
+    const v = pctSnap(glisse, n);
     glisse = undefined;
-    j.valider(pctSnap(v, n));
+    // The bar shows the settled value even when the repaint finds nothing changed.
+    afficher(e.currentTarget as HTMLElement, v, j.niveaux);
+    j.valider(v);
   };
   const annule = (e: PointerEvent) => {
     glisse = undefined;
@@ -87,7 +90,7 @@ export function jauge(j: Jauge): TemplateResult {
       <div class="jauge-rempli" style=${styleMap(style)}></div>
       ${t.slice(1, -1).map((b) => html`<span class="jauge-cran" style=${styleMap({ left: `${b}%` })}></span>`)}
     </div>
-    <span class="jauge-texte" aria-hidden="true">${texte}</span>
+    <span class="jauge-texte" aria-hidden="true" .textContent=${texte}></span>
     ${j.grande
       ? html`<div class="jauge-niveaux" aria-hidden="true">${j.niveaux.map((l, i) => html`<span
           style=${styleMap({ left: `${(t[i]! + t[i + 1]!) / 2}%` })}>${l}</span>`)}</div>`

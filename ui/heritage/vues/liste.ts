@@ -246,7 +246,9 @@ function ligne(c: Contexte, f: Fiche, t: string): TemplateResult {
   return html`<tr class=${f.annulee ? 'ligne-fiche annulee' : 'ligne-fiche'} id=${`fiche-${f.id}`} tabindex="0"
     aria-label=${`Ouvrir « ${titreDe(f)} »`} @keydown=${touche}
     @click=${(ev: MouseEvent) => {
-      if (!(ev.target as Element).closest('.actions-fiche, .cellule-suivi')) ouvrir(c, f.id);
+      // The path of the click as dispatched: a menu entry may be gone from the row by now.
+      const dansActions = ev.composedPath().some((n) => n instanceof Element && n.matches('.actions-fiche, .cellule-suivi'));
+      if (!dansActions) ouvrir(c, f.id);
     }}>
     <td>${promos}</td>
     <td>${f.semestre}</td>
