@@ -583,3 +583,41 @@ export function eclatement(segs: readonly Segment[], i: number): { sortis: Set<n
   });
   return { sortis, eclaires };
 }
+
+/**
+ * Where the two rotation arrows sit on the circle of radius RARR, for a view box and a margin (in
+ * view units) from its edges: the upper one on the right, the lower one on the left, each at the
+ * visible angle that minimises its cost, else at the visible angle nearest its preferred one.
+ */
+export function flechesRotation(vb: readonly [number, number, number, number], marge: number): { haut: number; bas: number } {
+  const [x, y, w, h] = vb;
+  const visible = (a: number) => {
+    const px = RAD.c + RAD.RARR * Math.cos(a);
+    const py = RAD.c + RAD.RARR * Math.sin(a);
+    return px >= x + marge && px <= x + w - marge && py >= y + marge && py <= y + h - marge;
+  };
+  const chercher = (de: number, a: number, cout: (t: number) => number, prefere: number): number => {
+    let best: number | null = null;
+    for (let i = 0; i <= 400; i++) {
+      const t = de + ((a - de) * i) / 400;
+      if (visible(t) && (best === null || cout(t) < cout(best))) best = t;
+    }
+    if (best !== null) return best;
+    // Nothing visible in the range: the visible angle nearest the preferred one, else the preferred one.
+    for (let d = 0; d <= Math.PI; d += Math.PI / 400) {
+      if (visible(prefere + d)) return prefere + d;
+      if (visible(prefere - d)) return prefere - d;
+    }
+    return prefere;
+  };
+  const PI = Math.PI;
+  return {
+    haut: chercher(-PI / 2, 0.3 * PI, (t) => Math.sin(t) + 0.15 * Math.abs(t + 0.43 * PI), -0.43 * PI),
+    bas: chercher(0.3 * PI, 1.25 * PI, (t) => Math.cos(t) + 0.15 * Math.abs(t - 0.83 * PI), 0.83 * PI),
+  };
+}
+
+/** The wheel's angle after a frame of rotation: 60 degrees a second, the frame time capped at 0.06 s. */
+export function tourner(angle: number, sens: 1 | -1, secondes: number): number {
+  return (((angle + sens * 60 * Math.min(secondes, 0.06)) % 360) + 360) % 360;
+}

@@ -38,6 +38,8 @@ export interface EtatRef {
   sems: string[];
   /** The refusal shown under the dictionary (a code taken, an element still used). */
   refus: string | null;
+  /** The radial wheel's angle, in degrees. */
+  angle: number;
   /** The competency whose typed code was refused. */
   refusId: string | null;
 }
@@ -45,7 +47,7 @@ export interface EtatRef {
 export function creerEtatRef(): EtatRef {
   return {
     pane: 'explorer', dk: 'ues', dq: '', cp: 'ues', msem: '', view: 'radial', filter: SANS_FILTRE, piv: null,
-    q: '', group: 'bloc', annee: 0, sems: [], refus: null, refusId: null,
+    q: '', group: 'bloc', annee: 0, sems: [], refus: null, refusId: null, angle: 0,
   };
 }
 

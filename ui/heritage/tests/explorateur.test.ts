@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import {
-  chainModel, comptesTuiles, correspond, eclatement, fitN, groupesRadial, groupPairs, hueOf, lignesMoyeu, marquer, norm, partiesAnnees, rechercheVide,
+  chainModel, comptesTuiles, correspond, eclatement, flechesRotation, tourner, fitN, groupesRadial, groupPairs, hueOf, lignesMoyeu, marquer, norm, partiesAnnees, rechercheVide,
   refFilter, refPairs, secteur, segmentsRadial, squash, tableCompSemestres, tableEcSemestres, tidy, vueZoom, wrapN, zoomMolette,
   type CritereRecherche, type RefFilter,
 } from '../modele/explorateur';
@@ -291,5 +291,30 @@ describe('the explosion of a portion', () => {
     expect([...eclaires].map((j) => `${segs[j]!.ring} ${segs[j]!.nom}`)).toEqual([
       '0 UE METHODOLOGIES, TECHNIQUES ET LANGUES', '1 Langues vivantes', '2 Année 1', '2 Année 2', '2 Année 3',
     ]);
+  });
+});
+
+describe('the rotation arrows', () => {
+  it('sit on the visible part of their circle, right-up and left-down, wherever the zoom puts the view', () => {
+    for (const z of [1, 1.3, 1.65]) {
+      const vb = vueZoom(z);
+      const { haut, bas } = flechesRotation(vb, 20);
+      for (const a of [haut, bas]) {
+        const [px, py] = [380 + 505 * Math.cos(a), 380 + 505 * Math.sin(a)];
+        expect(px).toBeGreaterThanOrEqual(vb[0] + 20 - 1e-9);
+        expect(px).toBeLessThanOrEqual(vb[0] + vb[2] - 20 + 1e-9);
+        expect(py).toBeGreaterThanOrEqual(vb[1] + 20 - 1e-9);
+        expect(py).toBeLessThanOrEqual(vb[1] + vb[3] - 20 + 1e-9);
+      }
+      expect(haut).toBeLessThan(bas);
+    }
+  });
+
+  it.each([
+    [0, 1, 0.5, 3.6],
+    [359, 1, 0.05, 2],
+    [1, -1, 0.05, 358],
+  ] as const)('from %d°, direction %d, a frame of %d s', (angle, sens, s, attendu) => {
+    expect(tourner(angle, sens, s)).toBeCloseTo(attendu);
   });
 });

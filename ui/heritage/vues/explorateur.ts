@@ -2,11 +2,11 @@
 // switch, and the five views: the radial map (`paintRadial`, `radialWire`), the mind-map
 // (`paintChain`), the two tables and the search (`refSearch`). Every text, wording, code or query,
 // goes into the page as text: lit-html's `html` and `svg` templates never parse it as markup.
-import { html, nothing, svg, render, type TemplateResult } from 'lit-html';
+import { html, nothing, svg, render, type SVGTemplateResult, type TemplateResult } from 'lit-html';
 import { SEMS } from '../modele/calendrier';
 import { dateLongue } from '../modele/calendrier';
 import {
-  chainModel, comptesTuiles, eclatement, GROUPS, groupPairs, libelleEcTuile, lignesMoyeu, marquer, radInfo, RAD, rayons, rechercheVide,
+  chainModel, comptesTuiles, eclatement, flechesRotation, GROUPS, tourner, groupPairs, libelleEcTuile, lignesMoyeu, marquer, radInfo, RAD, rayons, rechercheVide,
   refFilter, refPairs, secteur, segmentsRadial, tableCompSemestres, tableEcSemestres, vueZoom, zoomMolette, zoomPermis,
   type RefFilter, type Regroupement, type Segment, type TypeFiltre,
 } from '../modele/explorateur';
@@ -90,10 +90,26 @@ function vueChoisie(c: Contexte, v: VueExplorateur): TemplateResult {
 
 const cleSeg = (s: Segment, i: number) => `${s.ring}-${i}`;
 
+/** A rotation arrow: an arc of ±0.24 radian on the circle of radius RARR, its head in its direction of rotation. */
+function fleche(a: number, sens: 1 | -1): SVGTemplateResult {
+  const r: number = RAD.RARR;
+  const c = RAD.c;
+  const p = (t: number, rr: number = r) => `${(c + rr * Math.cos(t)).toFixed(1)} ${(c + rr * Math.sin(t)).toFixed(1)}`;
+  const fin = a + sens * 0.24;
+  const titre = sens < 0 ? 'Tourner la roue dans le sens inverse (survoler)' : "Tourner la roue dans le sens des aiguilles d'une montre (survoler)";
+  return svg`<g class="fleche" data-sens=${sens} data-angle=${a.toFixed(4)} role="img" aria-label=${titre}>
+    <title>${titre}</title>
+    <path d=${`M ${p(a - sens * 0.24)} A ${r} ${r} 0 0 ${sens > 0 ? 1 : 0} ${p(fin)}`} fill="none" stroke-width="14"></path>
+    <path class="tete" d=${`M ${p(fin - sens * 0.05, r - 14)} L ${p(fin + sens * 0.01)} L ${p(fin - sens * 0.05, r + 14)} Z`}></path>
+  </g>`;
+}
+
 /** `paintRadial`: the map's SVG, built once per repaint. */
-export function paintRadial(vue: Vue, ref: Parameters<typeof lignesMoyeu>[0], f: RefFilter, zoom: number): TemplateResult {
+export function paintRadial(vue: Vue, ref: Parameters<typeof lignesMoyeu>[0], f: RefFilter, zoom: number, angle = 0): TemplateResult {
   const segs = segmentsRadial(vue, f);
-  const [x, y, w, h] = vueZoom(zoom);
+  const vb = vueZoom(zoom);
+  const [x, y, w, h] = vb;
+  const fleches = flechesRotation(vb, (26 * w) / 900);
   const c = RAD.c;
   const texteSeg = (s: Segment, taille: number, hauteur: number) => {
     const [r0, r1] = rayons(s.ring);
@@ -101,7 +117,9 @@ export function paintRadial(vue: Vue, ref: Parameters<typeof lignesMoyeu>[0], f:
     const ax = c + rm * Math.cos(s.am);
     const ay = c + rm * Math.sin(s.am);
     const y0 = ay - ((s.lignes.length - 1) * hauteur) / 2;
-    return svg`<text class="lbl" x=${ax.toFixed(1)} y=${y0.toFixed(1)} font-size=${taille} text-anchor="middle" dominant-baseline="middle" aria-hidden="true">
+    // Labels turn back by the wheel's angle about their anchor, so that they always read upright.
+    return svg`<text class="lbl" x=${ax.toFixed(1)} y=${y0.toFixed(1)} data-ax=${ax.toFixed(1)} data-ay=${ay.toFixed(1)}
+      transform=${`rotate(${-angle} ${ax.toFixed(1)} ${ay.toFixed(1)})`} font-size=${taille} text-anchor="middle" dominant-baseline="middle" aria-hidden="true">
       ${s.lignes.map((l, i) => svg`<tspan x=${ax.toFixed(1)} y=${(y0 + i * hauteur).toFixed(1)}>${l}</tspan>`)}</text>`;
   };
   const nom = (s: Segment) =>
@@ -110,7 +128,7 @@ export function paintRadial(vue: Vue, ref: Parameters<typeof lignesMoyeu>[0], f:
   const moyeu = lignesMoyeu(ref);
   // The <svg> element itself belongs to an HTML template; its pieces are SVG fragments.
   return html`<svg class="radial" viewBox=${`${x} ${y} ${w} ${h}`} role="group" aria-label="Carte radiale du référentiel">
-    <g class="roue">
+    <g class="roue" transform=${`rotate(${angle} ${c} ${c})`}>
       ${segs.map((s, i) => {
         const dx = Math.cos(s.am) * RAD.DIST[s.ring]!;
         const dy = Math.sin(s.am) * RAD.DIST[s.ring]!;
@@ -127,6 +145,7 @@ export function paintRadial(vue: Vue, ref: Parameters<typeof lignesMoyeu>[0], f:
         </g>`;
       })}
     </g>
+    ${fleche(fleches.haut, -1)}${fleche(fleches.bas, 1)}
     <g class="moyeu" aria-hidden="true">
       <circle cx=${c} cy=${c} r=${RAD.HUB} fill="#ffffff"></circle>
       ${moyeu.map((l, i) => svg`<text x=${c} y=${(c + (i - (moyeu.length - 1) / 2) * 16).toFixed(1)} text-anchor="middle" dominant-baseline="middle" fill="#15181e" font-size="13">${l}</text>`)}
@@ -164,10 +183,42 @@ function radial(c: Contexte): TemplateResult {
       el.classList.toggle('estompe', i >= 0 && !sortis.has(j) && !eclaires.has(j));
     }
   };
+  // The wheel turns while the pointer rests on an arrow; only its transform and the labels' change.
+  let rotation = 0;
+  const arreter = () => {
+    cancelAnimationFrame(rotation);
+    rotation = 0;
+  };
+  const lancer = (svgEl: SVGSVGElement, sens: 1 | -1) => {
+    arreter();
+    if (matchMedia('(prefers-reduced-motion: reduce)').matches) return;
+    let avant = performance.now();
+    const roue = svgEl.querySelector('.roue')!;
+    const labels = [...svgEl.querySelectorAll<SVGTextElement>('.roue .lbl')];
+    const image = (t: number) => {
+      if (!svgEl.isConnected) return;
+      r.angle = tourner(r.angle, sens, (t - avant) / 1000);
+      avant = t;
+      roue.setAttribute('transform', `rotate(${r.angle} ${RAD.c} ${RAD.c})`);
+      for (const l of labels) l.setAttribute('transform', `rotate(${-r.angle} ${l.dataset.ax} ${l.dataset.ay})`);
+      rotation = requestAnimationFrame(image);
+    };
+    rotation = requestAnimationFrame(image);
+  };
   const survol = (e: Event) => {
+    const f = (e.target as Element).closest?.('.fleche');
+    const svgEl = (e.currentTarget as Element).querySelector<SVGSVGElement>('svg')!;
+    if (f) {
+      // Hovering an arrow releases a frozen map and turns the wheel.
+      fige = false;
+      eclater(svgEl, null);
+      info(null);
+      if (!rotation) lancer(svgEl, Number(f.getAttribute('data-sens')) as 1 | -1);
+      return;
+    }
+    arreter();
     if (fige) return;
     const s = trouver(e);
-    const svgEl = (e.currentTarget as Element).querySelector('svg')!;
     eclater(svgEl, s ? (e.target as Element).closest('[data-seg]') : null);
     info(s);
   };
@@ -200,12 +251,13 @@ function radial(c: Contexte): TemplateResult {
   return html`<div class="radial-cadre">
     <div class="radial-carte" @mouseover=${survol} @focusin=${survol} @click=${clic} @keydown=${touche} @wheel=${molette}
       @mouseleave=${(e: Event) => {
+        arreter();
         if (!fige) {
           eclater((e.currentTarget as Element).querySelector('svg')!, null);
           info(null);
         }
       }}>
-      ${paintRadial(vue, c.E.REF, r.filter, zoom)}
+      ${paintRadial(vue, c.E.REF, r.filter, zoom, r.angle)}
     </div>
     <aside class="rad-info" id="radInfo" aria-live="polite"></aside>
     ${zoomOk ? html`<div class="champ zoom-rad"><label for="rad-zoom">Zoom</label>

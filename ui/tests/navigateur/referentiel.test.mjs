@@ -50,6 +50,23 @@ test('the explorer: radial map by default, the mind-map, both tables and the sea
   assert.equal(await page.evaluate(() => document.activeElement.classList.contains('eclate')), true);
   assert.equal(await texte(page, '#radInfo span'), 'Enseignement constitutif');
   problemes.radiale = await problemesAxe(page);
+  // Resting on an arrow turns the wheel; the labels keep reading upright.
+  const [fx, fy] = await page.evaluate(() => {
+    const g = document.querySelector('.radial .fleche[data-sens="1"]');
+    const a = Number(g.dataset.angle);
+    const svg = g.ownerSVGElement;
+    const p = svg.createSVGPoint();
+    [p.x, p.y] = [380 + 505 * Math.cos(a), 380 + 505 * Math.sin(a)];
+    // The arrow's middle, scrolled to the middle of the window.
+    window.scrollBy(0, p.matrixTransform(svg.getScreenCTM()).y - innerHeight / 2);
+    const q = p.matrixTransform(svg.getScreenCTM());
+    return [q.x, q.y];
+  });
+  await page.mouse.move(fx, fy);
+  await page.waitForFunction(() => document.querySelector('.radial .roue').getAttribute('transform') !== 'rotate(0 380 380)');
+  const [roue, label] = await page.evaluate(() => [document.querySelector('.radial .roue').getAttribute('transform'), document.querySelector('.radial .lbl').getAttribute('transform')]);
+  assert.equal(Number(/rotate\(([-\d.]+) /.exec(label)[1]), -Number(/rotate\(([-\d.]+) /.exec(roue)[1]));
+  await page.mouse.move(0, 0);
 
   // A UE filter keeps its ECs.
   await page.selectOption('#exp-filtre-ue', { index: 2 });
