@@ -17,6 +17,9 @@ echo "==== Frappe dans le brouillon avec 2 000 fiches enregistrées ===="
 echo "==== Éditeur d'évaluation : étapes 2 et 3 d'une feuille de 40 lignes, dans chromium ===="
 (cd ui && node tests/bench/editeur.bench.mjs)
 
+echo "==== Mes évaluations (2 000 fiches) et grille de l'étape 4 (35 élèves × 12 lignes), dans chromium ===="
+(cd ui && node tests/bench/evaluations.bench.mjs)
+
 echo "==== Explorateur du référentiel : carte radiale et tableau compétences × semestres, référentiel par défaut et ×4, dans chromium ===="
 (cd ui && node tests/bench/referentiel.bench.mjs)
 

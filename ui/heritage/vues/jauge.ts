@@ -41,6 +41,18 @@ function position(el: HTMLElement, e: PointerEvent): number {
   return pctPointeur(e.clientX, r.left, r.width);
 }
 
+/** The tick marks at the inner bounds: one template per number of levels, shared by every gauge. */
+const CRANS = new Map<number, TemplateResult>();
+function crans(n: number): TemplateResult {
+  let t = CRANS.get(n);
+  if (!t) {
+    const bornes = pctBounds(n).slice(1, -1);
+    t = html`${bornes.map((b) => html`<span class="jauge-cran" style=${`left: ${b}%`}></span>`)}`;
+    CRANS.set(n, t);
+  }
+  return t;
+}
+
 export function jauge(j: Jauge): TemplateResult {
   const n = Math.max(1, j.niveaux.length);
   const t = pctBounds(n);
@@ -77,18 +89,15 @@ export function jauge(j: Jauge): TemplateResult {
     e.preventDefault();
     j.valider(v);
   };
-  const style = {
-    width: `${j.p ?? 0}%`,
-    background: j.p === undefined ? 'transparent' : nivColor(pctLvl(j.p, n), n),
-  };
+  const style = `width: ${j.p ?? 0}%; background: ${j.p === undefined ? 'transparent' : nivColor(pctLvl(j.p, n), n)}`;
   return html`<div class=${j.grande ? 'jauge grande' : 'jauge'} id=${j.id} role="slider" tabindex="0"
     aria-label=${j.nom} aria-valuemin="0" aria-valuemax="100" aria-valuenow=${j.p ?? nothing}
     aria-valuetext=${j.p === undefined ? 'non renseigné' : texte} title=${TITRE_JAUGE}
     @pointerdown=${bas} @pointermove=${bouge} @pointerup=${haut} @pointercancel=${annule} @lostpointercapture=${haut}
     @dblclick=${() => j.valider(null)} @keydown=${touche}>
     <div class="jauge-barre">
-      <div class="jauge-rempli" style=${styleMap(style)}></div>
-      ${t.slice(1, -1).map((b) => html`<span class="jauge-cran" style=${styleMap({ left: `${b}%` })}></span>`)}
+      <div class="jauge-rempli" style=${style}></div>
+      ${crans(n)}
     </div>
     <span class="jauge-texte" aria-hidden="true" .textContent=${texte}></span>
     ${j.grande
