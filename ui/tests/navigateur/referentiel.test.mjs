@@ -22,10 +22,18 @@ const texte = (page, sel) => page.evaluate((s) => document.querySelector(s)?.tex
 const textes = (page, sel) => page.evaluate((s) => [...document.querySelectorAll(s)].map((e) => e.textContent.replace(/\s+/g, ' ').trim()), sel);
 const stocke = (page, cle) => page.evaluate((k) => JSON.parse(window.zelmoPont.stockage.getItem(k)), cle);
 
+/** The start year of today's school year (September starts it). */
+function rentree() {
+  const d = new Date();
+  return d.getMonth() >= 8 ? d.getFullYear() : d.getFullYear() - 1;
+}
+
 async function pagePrete() {
   const { page, erreurs } = await ouvrir(navigateur, 'about:blank');
   await page.setViewportSize({ width: 1280, height: 900 });
-  await avecEntrees(page, { 'dnmade.ref': JSON.stringify(REF) });
+  // One current promotion of the default mention, in its second year.
+  const promos = [{ id: 'p2', diplomeId: 'd0', debut: rentree() - 1, liste: [] }];
+  await avecEntrees(page, { 'dnmade.ref': JSON.stringify(REF), 'dnmade.promos': JSON.stringify(promos) });
   await page.goto(serveur.adresse);
   await pret(page);
   return { page, erreurs };
@@ -123,7 +131,7 @@ test('the explorer: radial map by default, the mind-map, both tables and the sea
   await page.close();
 });
 
-test("a second mention's framework edited, validated, edited and restored; an element still used is not erased", async () => {
+test("a second mention's framework edited, validated, edited and restored; an element still used is not erased; a later version applied to a current promotion", async () => {
   const { page, erreurs } = await pagePrete();
   const problemes = {};
   // The second mention copies the framework.
@@ -195,6 +203,22 @@ test("a second mention's framework edited, validated, edited and restored; an el
   // The first mention never changed.
   assert.equal(d.refs[d.diplomes[0].id].ues.length, 4);
   assert.equal(d.valide[d.diplomes[0].id], undefined);
+
+
+  // The first mention, validated twice: the second time asks which current promotions take it.
+  await page.selectOption('#cons-mention', d.diplomes[0].id);
+  const jour = await page.evaluate(() => new Intl.DateTimeFormat('fr-FR', { day: 'numeric', month: 'long', year: 'numeric' }).format(new Date()));
+  await page.click('#val-valider');
+  await rapport(page, `Référentiel validé — version du ${jour}, appliquée aux promotions de cette mention.`);
+  await page.click('#val-valider');
+  assert.equal(await texte(page, '.echange-boite h2'), `Version du ${jour} validée`);
+  assert.match(await texte(page, '.choix-promos li'), new RegExp(`actuellement : version du ${jour}$`));
+  problemes.dialogue = await problemesAxe(page);
+  await page.click('#version-appliquer');
+  await rapport(page, `Version du ${jour} appliquée à 1 promotion.`);
+  const apres = await stocke(page, 'dnmade.data');
+  assert.equal((await stocke(page, 'dnmade.promos'))[0].refV, apres.valide.d0);
+  assert.equal(apres.versions.d0.length, 2);
 
   for (const [etape, p] of Object.entries(problemes)) assert.deepEqual(p, [], etape);
   assert.deepEqual(erreurs, []);
