@@ -1,7 +1,8 @@
 // The tab "Référentiel" in the built interface, on the default DN MADE framework: every explorer
 // view with its figures, the search with its marks, a hostile wording shown as text; then a second
 // mention's framework edited, validated, edited again and restored, an element still used refused
-// erasure; axe-core on every pane, step and view in both appearances.
+// erasure, and a later version of the first mention applied through its dialog; axe-core on every
+// pane, step, view and dialog in both appearances.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { servir, lancerChromium, ouvrir } from './serveur.mjs';
