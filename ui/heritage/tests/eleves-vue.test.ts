@@ -117,3 +117,32 @@ describe('per student', () => {
     expect(document.querySelector('.grille-eleves')).not.toBeNull();
   });
 });
+
+describe('the scale at step 1', () => {
+  function etape1(res: Fiche['res'], echelles: unknown) {
+    const { E } = atelier({ brouillon: { res, preset: 'maitrise' }, entrees: { 'dnmade.echelles': echelles } });
+    const c = demarrerCadre(E);
+    c.ui.step = 1;
+    afficherOnglet(c, 'new');
+    return E;
+  }
+  const choix = () => [...document.querySelectorAll<HTMLOptionElement>('#ed-echelle option')].map((o) => o.textContent);
+
+  it('offers the active scales, copies the chosen labels, and locks once a level is entered', () => {
+    const E = etape1({}, { actifs: ['maitrise', 'note'], def: 'note' });
+    expect(choix()).toEqual(['Niveaux de maîtrise', 'Note chiffrée (par défaut)']);
+    const s = $('#ed-echelle') as HTMLSelectElement;
+    s.value = 'note';
+    s.dispatchEvent(new Event('change', { bubbles: true }));
+    expect([E.F.preset, E.F.niveaux, E.F.opts.coef, $('.niveaux-fiche').textContent!.trim()]).toEqual(['note', ['Note / 20'], true, '1. Note / 20']);
+    document.body.replaceChildren();
+    etape1({ s1: { n: { 'one:C1.1': 1 } } }, { actifs: ['maitrise', 'acq'] });
+    expect([($('#ed-echelle') as HTMLSelectElement).disabled, $('#ed-echelle-aide').textContent])
+      .toEqual([true, 'Des niveaux sont déjà saisis pour des élèves : l\'échelle ne peut plus changer.']);
+  });
+
+  it('is left out when only one scale could be chosen', () => {
+    etape1({}, { actifs: ['maitrise'] });
+    expect(document.getElementById('ed-echelle-titre')).toBeNull();
+  });
+});

@@ -19,6 +19,7 @@ import {
 } from '../modele/semestre-fiche';
 import { objets, texte, textes } from '../modele/valeurs';
 import type { Contexte } from './contexte';
+import { groupeEchelle } from './echelle-fiche';
 import { piedEtape } from './editeur';
 
 /** The "Autre livrable…" chip shows its field. */
@@ -239,6 +240,7 @@ export function etapeEvaluation(c: Contexte): TemplateResult {
       <textarea id="ed-consignes" rows="3" .value=${live(texte(f.consignes))} @input=${champ('consignes')}></textarea>
     </div>
     ${groupe('ed-livrables-titre', 'Livrables attendus', livrables(c))}
+    ${groupeEchelle(c)}
     <h3>Contexte</h3>
     ${groupe('ed-promos-titre', 'Promotions', promotions(c))}
     ${groupe('ed-dates-titre', 'Dates prévues', dates(c))}
