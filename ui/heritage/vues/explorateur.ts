@@ -45,7 +45,11 @@ export function paintMap(c: Contexte): TemplateResult {
   const comptes = comptesTuiles(vue, f);
   const choisirFiltre = (kind: TypeFiltre, v: string) => {
     r.filter = v ? { kind, value: v } : { kind: '', value: '' };
-    if (v && r.view === 'chain' && r.piv?.kind === kind) r.piv = { kind, id: kind === 'comp' ? vue.competences.find((x) => x.code === v)?.id ?? '' : v };
+    // In the mind-map, an element of the locked column's kind also becomes the pivot.
+    if (v && r.view === 'chain' && (r.piv?.kind ?? 'comp') === kind) {
+      const id = kind === 'comp' ? vue.competences.find((x) => x.code === v)?.id : kind === 'ue' ? vue.ues.find((u) => u.nom === v)?.id : v;
+      if (id) r.piv = { kind, id };
+    }
     c.peindre();
   };
   const tuile = (kind: TypeFiltre, label: string, placeholder: string, options: [string, string][]) => {

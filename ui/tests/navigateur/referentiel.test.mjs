@@ -88,6 +88,11 @@ test('the explorer: radial map by default, the mind-map, both tables and the sea
     (await textes(page, '.chaine h3 button')).map((t) => t.replace(/^\S+ /, '').replace(/ \d+$/, '')),
     ['Compétence', 'Semestre', 'Enseignement constitutif', "Unité d'enseignement", 'Diplôme'],
   );
+  // Choosing a competency in its tile, with the competency column locked, makes it the pivot.
+  await page.selectOption('#exp-filtre-comp', 'C2.2');
+  assert.match(await texte(page, '.noeud.pivot'), /^C2\.2 /);
+  assert.deepEqual(await textes(page, '.chaine section:nth-child(2) .noeud span'), ['Semestre 1', 'Semestre 2', 'Semestre 3', 'Semestre 4', 'Semestre 5', 'Semestre 6']);
+  await page.selectOption('#exp-filtre-comp', '');
   problemes.heuristique = await problemesAxe(page);
 
   await page.click('#exp-vue-ecsem');
