@@ -74,6 +74,11 @@ export function persistData(E: Espace): void {
   E.LS.set(CLES.data, sansVue(E.DATA));
 }
 
+/** Stores the scale settings. */
+export function saveEch(E: Espace): void {
+  E.LS.set(CLES.echelles, E.ECH);
+}
+
 /** Stores the draft. */
 export function save(E: Espace): void {
   E.LS.set(CLES.draft, E.F);

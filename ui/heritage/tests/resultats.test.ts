@@ -8,9 +8,11 @@ import {
   aideEtapeEleves, compteEleves, eleveDone, elevesNonFinis, estOf, nbIndiv, niveauxDejaSaisis, pasClavier, pctBounds, pctLvl, pctOf,
   pctPointeur, pctSnap, pctTxt, rendusManquants, resOf, setEst, setPct, setRest,
 } from '../modele/resultats';
+import { saveEch } from '../modele/espace';
 import { evalStats } from '../modele/statuts';
 import type { Fiche, Item } from '../modele/types';
 import { atelier } from './atelier';
+import { lire } from './outils';
 
 const item = (code: string): Item => ({ code, ecs: [], libelle: '', livrables: [], op: '', coef: 1 });
 
@@ -39,6 +41,18 @@ describe('scale settings', () => {
     expect(ech.libre).toBeUndefined();
     expect(saisirLibre(ech, 'Bof / Bien /  / Top')).toBe(true);
     expect(ech.libre).toEqual(['Bof', 'Bien', 'Top']);
+  });
+
+  it('are stored as edited, other stored fields kept, and a new sheet takes the custom labels', () => {
+    const { E, m } = atelier({ entrees: { 'dnmade.echelles': { actifs: ['maitrise', 'dn'], autre: 1 } } });
+    basculerEchelle(E.ECH, 'libre');
+    choisirDefaut(E.ECH, 'libre');
+    saisirLibre(E.ECH, 'Bof / Top');
+    saveEch(E);
+    expect(lire(m, 'dnmade.echelles')).toEqual({ actifs: ['maitrise', 'libre'], def: 'libre', libre: ['Bof', 'Top'], autre: 1 });
+    const f = { preset: '', niveaux: [] as string[], opts: { obs: true, coef: false } };
+    echelleDeFiche(f, E.ECH, false);
+    expect(f).toMatchObject({ preset: 'libre', niveaux: ['Bof', 'Top'] });
   });
 });
 
