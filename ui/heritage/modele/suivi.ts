@@ -69,9 +69,8 @@ export function derniereRestitution(E: Contexte, f: Fiche): string {
   return dates.filter(Boolean).sort().pop() ?? '';
 }
 
-/** The line under the dots: the next thing to do. */
-export function friseTexte(E: Contexte, f: Fiche, t: string = isoToday()): string {
-  const st = statutOf(E, f, t);
+/** The line under the dots: the next thing to do (`st`, when already known, spares reading the status again). */
+export function friseTexte(E: Contexte, f: Fiche, t: string = isoToday(), st: Statut = statutOf(E, f, t)): string {
   const sv = suiviLu(f);
   switch (st) {
     case 'annulee':

@@ -161,24 +161,35 @@ function editeurPas(c: Contexte, f: Fiche, pas: number, st: Statut): TemplateRes
   </div>`;
 }
 
+/** A cancelled sheet's frieze: five inert dots. */
+const FRISE_INERTE = html`<span class="point inerte"></span><span class="trait"></span><span class="point inerte"></span><span class="trait"></span><span class="point inerte"></span><span class="trait"></span><span class="point inerte"></span><span class="trait"></span><span class="point inerte"></span>`;
+
 function frise(c: Contexte, f: Fiche, st: Statut): TemplateResult {
   const e = etatDe(c);
   const points = pointsFrise(st);
+  // One template for the five dots (written out rather than repeated: a long list paints every row's frieze).
+  const cl = (i: number) => `point ${points[i]!.etat}${points[i]!.actuel ? ' actuel' : ''}`;
+  const tr = (i: number) => (points[i]!.relie ? 'trait relie' : 'trait');
+  const nom = (i: number) => `${ST_STEPS[i]} : ${etatPas(st, i)}`;
+  const ouvert = (i: number) => e.ouvert === `pas:${f.id}:${i}`;
+  const clic = (i: number) => () => ouvrirOuFermer(c, `pas:${f.id}:${i}`, `pas-${f.id}-${i}-${CHAMPS_PAS[i]?.[0]?.champ ?? ''}`);
+  const ed = (i: number) => (ouvert(i) ? editeurPas(c, f, i, st) : nothing);
+  const p = (i: number) => `point-${f.id}-${i}`;
   return html`<div class="frise" title=${friseTitre(f)}>
-    <div class="points">
-      ${points.map((p, i) => {
-        const cle = `pas:${f.id}:${i}`;
-        const classe = `point ${p.etat}${p.actuel ? ' actuel' : ''}${p.relie ? ' relie' : ''}`;
-        return html`${i ? html`<span class=${p.relie ? 'trait relie' : 'trait'} aria-hidden="true"></span>` : nothing}${st === 'annulee'
-          ? html`<span class=${classe} aria-hidden="true"></span>`
-          : html`<span class="pas" data-menu>
-              <button type="button" class=${classe} id=${`point-${f.id}-${i}`} aria-label=${`${ST_STEPS[i]} : ${etatPas(st, i)}`}
-                aria-expanded=${e.ouvert === cle} @click=${() => ouvrirOuFermer(c, cle, `pas-${f.id}-${i}-${CHAMPS_PAS[i]?.[0]?.champ ?? ''}`)}></button>
-              ${e.ouvert === cle ? editeurPas(c, f, i, st) : nothing}
-            </span>`}`;
-      })}
-    </div>
-    <p class="frise-statut"><b>${ST_LBL[st]}</b> <span class="discret">${friseTexte(c.E, f)}</span></p>
+    ${st === 'annulee'
+      ? html`<div class="points" aria-hidden="true">${FRISE_INERTE}</div>`
+      : html`<div class="points">
+          <span class="pas" data-menu><button type="button" class=${cl(0)} id=${p(0)} aria-label=${nom(0)} aria-expanded=${ouvert(0)} @click=${clic(0)}></button>${ed(0)}</span>
+          <span class=${tr(1)} aria-hidden="true"></span>
+          <span class="pas" data-menu><button type="button" class=${cl(1)} id=${p(1)} aria-label=${nom(1)} aria-expanded=${ouvert(1)} @click=${clic(1)}></button>${ed(1)}</span>
+          <span class=${tr(2)} aria-hidden="true"></span>
+          <span class="pas" data-menu><button type="button" class=${cl(2)} id=${p(2)} aria-label=${nom(2)} aria-expanded=${ouvert(2)} @click=${clic(2)}></button>${ed(2)}</span>
+          <span class=${tr(3)} aria-hidden="true"></span>
+          <span class="pas" data-menu><button type="button" class=${cl(3)} id=${p(3)} aria-label=${nom(3)} aria-expanded=${ouvert(3)} @click=${clic(3)}></button>${ed(3)}</span>
+          <span class=${tr(4)} aria-hidden="true"></span>
+          <span class="pas" data-menu><button type="button" class=${cl(4)} id=${p(4)} aria-label=${nom(4)} aria-expanded=${ouvert(4)} @click=${clic(4)}></button>${ed(4)}</span>
+        </div>`}
+    <p class="frise-statut"><b>${ST_LBL[st]}</b> <span class="discret">${friseTexte(c.E, f, undefined, st)}</span></p>
   </div>`;
 }
 
