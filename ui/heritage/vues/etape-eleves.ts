@@ -27,6 +27,10 @@ const attentes = new WeakMap<Contexte, { id: string; nom: string; est: Est }>();
 
 const TITRE_RENDU = 'Rendu, non rendu ou dispensé — à renseigner pour chaque élève avant de terminer l\'évaluation. Un niveau saisi le passe en « Rendu »';
 
+/** The grid's column widths (em): its layout is fixed, so that columns stay put as levels change labels. */
+const LARGEUR_FIXE = 12 + 8.5 + 6 + 5;
+const LARGEUR_JAUGE = 9.5;
+
 function codeLigne(l: Ligne): string {
   return l.kind === 'op' ? l.items.map((i) => i.code).join(' + ') : l.item.code;
 }
@@ -102,7 +106,7 @@ function etatLigne(f: Fiche, e: Eleve): string {
 function grille(c: Contexte, eleves: Eleve[], lignes: Ligne[]): TemplateResult {
   const f = c.E.F;
   return html`<div class="grille-defile">
-      <table class="grille-eleves">
+      <table class="grille-eleves" style=${`width: ${LARGEUR_FIXE + LARGEUR_JAUGE * lignes.length}em`}>
         <thead><tr>
           <th scope="col">Élève</th>
           <th scope="col" title=${TITRE_RENDU}>Rendu</th>
