@@ -1,0 +1,87 @@
+// @vitest-environment jsdom
+// "Mes évaluations" in a document: the counter and the filters' way back when nothing passes, the
+// row menu closed by a click elsewhere or Escape, the step editor writing a date, and a deletion
+// button whose arming lapses after six seconds.
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { Fiche, Item } from '../modele/types';
+import { afficherOnglet, demarrerCadre } from '../vues/cadre';
+import { atelier } from './atelier';
+
+const item = (code: string): Item => ({ code, ecs: [], libelle: '', livrables: [], op: '', coef: 1 });
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  vi.setSystemTime(new Date('2025-11-15T10:00:00'));
+});
+afterEach(() => {
+  vi.useRealTimers();
+  document.body.replaceChildren();
+});
+
+function liste(...champs: Partial<Fiche>[]) {
+  const { E, m } = atelier();
+  E.fiches = champs.map((x, i) => ({
+    ...structuredClone(E.F), id: `f${i + 1}`, titre: `Fiche ${i + 1}`, classes: ['DNO-2024-2027'], classe: 'DNO-2024-2027', promoId: 'pO2',
+    items: [item('C1.1')], ...x,
+  }));
+  const c = demarrerCadre(E);
+  afficherOnglet(c, 'saved');
+  return { E, m, c };
+}
+
+const $ = (sel: string) => document.querySelector<HTMLElement>(sel)!;
+const compte = () => $('#liste-titre .compte').textContent;
+const rapport = () => {
+  vi.advanceTimersByTime(100);
+  return document.getElementById('rapport')!.textContent;
+};
+
+describe('the list', () => {
+  it('hides a departed promotion by default, offers the ways back when nothing passes', () => {
+    liste({}, { classes: ['DNO-2021-2024'], classe: 'DNO-2021-2024', promoId: 'pOfin' });
+    expect([compte(), document.querySelectorAll('.ligne-fiche').length]).toEqual(['1 / 2', 1]);
+    const q = $('#filtre-q') as HTMLInputElement;
+    q.value = 'zzz';
+    q.dispatchEvent(new Event('input', { bubbles: true }));
+    expect($('.liste-vide p').textContent).toBe('Aucune évaluation ne correspond aux filtres.');
+    $('#liste-tout').click();
+    expect([compte(), document.getElementById('filtres-defaut')]).toEqual(['2', expect.anything()]);
+    $('#filtres-defaut').click();
+    expect([compte(), document.getElementById('filtres-defaut')]).toEqual(['1 / 2', null]);
+  });
+
+  it('one menu open at a time, closed by a click elsewhere or Escape', () => {
+    liste({}, {});
+    $('#menu-f1').click();
+    $('#menu-f2').click();
+    expect([...document.querySelectorAll('.menu-liste')].length).toBe(1);
+    expect($('#menu-f2').getAttribute('aria-expanded')).toBe('true');
+    $('#liste-titre').click();
+    expect(document.querySelector('.menu-liste')).toBeNull();
+    $('#menu-f1').click();
+    $('#menu-f1').dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
+    expect([document.querySelector('.menu-liste'), document.activeElement?.id]).toEqual([null, 'menu-f1']);
+  });
+
+  it('a dot opens the step editor; a button there dates the step today and the status follows', () => {
+    const { E, m } = liste({ distribPrev: '2025-11-01' });
+    expect($('#fiche-f1 .frise-statut').textContent!.replace(/\s+/g, ' ').trim()).toBe('Distribuée → rendu attendu (date non fixée)');
+    $('#point-f1-2').click();
+    expect($('.editeur-pas-tete').textContent).toBe('Rendue · à venir');
+    $('#pas-f1-2-auj').click();
+    expect([E.fiches[0]!.suivi!.rendu, JSON.parse(m.entrees.get('dnmade.fiches')!)[0].suivi.rendu]).toEqual(['2025-11-15', '2025-11-15']);
+    expect($('#fiche-f1 .frise-statut b').textContent).toBe('Rendus à évaluer');
+  });
+
+  it('"Supprimer" armed lapses after six seconds and only arms again', () => {
+    const { E } = liste({ annulee: '2025-11-10' });
+    $('#arme-f-f1').click();
+    expect([$('#arme-f-f1').textContent, rapport()]).toEqual(['Confirmer la suppression', 'Suppression définitive : cliquez sur « Confirmer la suppression ».']);
+    vi.advanceTimersByTime(7000);
+    expect($('#arme-f-f1').textContent).toBe('Supprimer');
+    $('#arme-f-f1').click();
+    expect([E.fiches.length, $('#arme-f-f1').textContent]).toEqual([1, 'Confirmer la suppression']);
+    $('#arme-f-f1').click();
+    expect([E.fiches.length, rapport(), $('.liste-vide p').textContent]).toEqual([0, 'Évaluation supprimée.', 'Aucune évaluation enregistrée.']);
+  });
+});
