@@ -1,17 +1,18 @@
 // A teacher's whole life with the protected vault, on the real program and a real vault file in a
-// temporary data folder: first run, reloads, closing, relaunch, recovery, password change, a disk
-// that refuses writes, daily backups. The vault is read back with the program's own reading tool.
+// temporary data folder: first run, reloads, closing, relaunch, recovery, password change, a save
+// that cannot be written, daily backups. The vault is read back with the program's own reading tool.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, readdirSync, rmdirSync, statSync } from 'node:fs';
+import { existsSync, mkdirSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { setTimeout as attendre } from 'node:timers/promises';
 import { Application, PROGRAMME, MOT_DE_PASSE, processusVivant } from './harnais.mjs';
 
 const MESSAGES = {
   accesRefuse: 'Mot de passe ou code de secours incorrect.',
-  disque: "Impossible de lire ou d'écrire sur le disque. Vérifiez l'espace libre et réessayez.",
+  occupe:
+    "Un dossier ou un lien occupe la place d'un fichier du coffre dans le dossier de données de ZELMO. Retirez-le, puis réessayez.",
 };
 
 /** The vault's entries, read without the application. */
@@ -132,14 +133,16 @@ test('the password changed from the account dialog opens the next launch', async
   await app.espacePret();
 });
 
-test('a disk that refuses writes shows the banner; the first write that succeeds removes it', async () => {
-  // A folder where the temporary file must go makes every write fail, even for root.
+test('a save that cannot be written shows the banner and what blocks it; the first write that succeeds removes it', async () => {
+  // A folder holding a file where the temporary file must go makes every write fail, even for
+  // root: it is not removed (it is someone's), and the message says what blocks the save.
   const bloque = join(app.dossierDonnees, 'coffre.zelmo.provisoire');
   mkdirSync(bloque);
+  writeFileSync(join(bloque, 'note.txt'), 'à quelqu’un');
   try {
     await app.executer(`window.zelmoPont.stockage.setItem('dnmade.essai', 'pendant la panne')`);
     await app.attendreQue(
-      async () => (await app.texte('.bandeau-enregistrement')) === `Vos dernières modifications ne sont pas enregistrées. ${MESSAGES.disque}`,
+      async () => (await app.texte('.bandeau-enregistrement')) === `Vos dernières modifications ne sont pas enregistrées. ${MESSAGES.occupe}`,
       'bandeau',
     );
     assert.equal(await app.executer(`return document.querySelector('.bandeau-enregistrement').getAttribute('role')`), 'alert');
@@ -156,7 +159,7 @@ test('a disk that refuses writes shows the banner; the first write that succeeds
     assert.ok(app.fenetre(), 'the window still stays');
     await app.cliquer('.echange-boite [data-role=rester]');
   } finally {
-    rmdirSync(bloque);
+    rmSync(bloque, { recursive: true });
   }
   await app.executer(`window.zelmoPont.stockage.setItem('dnmade.essai', 'après la panne')`);
   await app.attendreQue(async () => (await app.texte('.bandeau-enregistrement')) === null, 'bandeau retiré');

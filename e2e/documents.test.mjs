@@ -45,6 +45,7 @@ test('a document saved through the bridge: raw bytes, cleaned name, announcement
     const journal = readFileSync(app.scriptDialogues + '.journal', 'utf8').split('\n');
     assert.equal(journal[0].split('\t')[0], 'enregistrement');
     assert.equal(journal[0].split('\t')[1], 'Évaluation- S3-DNO2-.docx');
+    assert.equal(journal[0].split('\t')[4], 'Enregistrer le document');
   });
 
   await t.test('a dismissed dialog rejects with "declined" and shows no new announcement', async () => {
@@ -92,6 +93,7 @@ test('the real GTK save dialog, typed into with xdotool', async () => {
       }
     });
   }, 'dialogue d’enregistrement');
+  assert.equal(app.xdotool('getwindowname', fenetre), 'Enregistrer le document');
   await attendre(500);
   app.xdotool('windowfocus', '--sync', fenetre);
   app.xdotool('key', '--window', fenetre, 'ctrl+a');

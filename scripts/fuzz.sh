@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 construction=${1:?usage: scripts/fuzz.sh BUILD_DIR [INTERFACE_DIR]}
 interface=${2:-$PWD/$construction/interface}
 secondes=${FUZZ_SECONDES:-600}
-cibles=(analyser canonique lire_texte_protege entete_nom_fichier nettoyer_nom_fichier manifeste_maj)
+cibles=(analyser canonique dictionnaire lire_texte_protege entete_nom_fichier nettoyer_nom_fichier manifeste_maj)
 
 if [ ! -f "$construction/CMakeCache.txt" ]; then
   CC=clang CXX=clang++ cmake -S . -B "$construction" -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -215,3 +215,38 @@ TEST(Canal, QuickCommandsDoNotQueueBehindLongOnes) {
   liberer.set_value();
   EXPECT_TRUE(fin_dialogue.get_future().get());
 }
+
+TEST(Canal, TheDerivationLaneRunsOneAtATimeBesideTheOthers) {
+  Repartiteur r(1, 1, 1);
+  std::promise<void> liberer;
+  auto libere = liberer.get_future().share();
+  std::atomic<int> en_cours = 0, plus_haut = 0, finies = 0;
+  r.enregistrer({"derivation", {}, Voie::Derivation, false, [&, libere](Appel&) {
+                   const int n = ++en_cours;
+                   int h = plus_haut.load();
+                   while (n > h && !plus_haut.compare_exchange_weak(h, n)) {
+                   }
+                   libere.wait();
+                   --en_cours;
+                   return Reponse::ok(true);
+                 }});
+  r.enregistrer({"enregistrer", {}, Voie::Longue, false, [](Appel&) { return Reponse::ok(nullptr); }});
+  r.enregistrer(echo("etat_coffre"));
+  std::vector<std::future<void>> fins;
+  for (int i = 0; i < 4; ++i) {
+    auto p = std::make_shared<std::promise<void>>();
+    fins.push_back(p->get_future());
+    r.repartir("derivation", nullptr, Repondeur([p, &finies](bool, std::string) {
+                 ++finies;
+                 p->set_value();
+               }));
+  }
+  Client c{r};
+  // Answered while every derivation is held: neither lane waits for them.
+  EXPECT_TRUE(c.appeler("enregistrer").succes);
+  EXPECT_TRUE(c.appeler("etat_coffre").succes);
+  EXPECT_EQ(finies.load(), 0);
+  liberer.set_value();
+  for (auto& f : fins) EXPECT_EQ(f.wait_for(5s), std::future_status::ready);
+  EXPECT_EQ(plus_haut.load(), 1) << "one derivation at a time";
+}

@@ -168,13 +168,13 @@ TEST(Coffre, CreerPuisOuvrirParLesDeuxAcces) {
 
   auto secours = ouvrir_par_secours(f.fichier, f.code, "nouveau mot de passe", f.alea);
   ASSERT_TRUE(secours);
-  EXPECT_EQ(secours->entrees, f.entrees);
+  EXPECT_EQ(Entrees::parse(secours->texte.texte()), f.entrees);
   EXPECT_EQ(secours->coffre.acces().secours, ouvert->coffre.acces().secours);
   EXPECT_NE(secours->coffre.acces().mot_de_passe, ouvert->coffre.acces().mot_de_passe);
   EXPECT_EQ(0, sodium_memcmp(secours->coffre.cle().data(), ouvert->coffre.cle().data(), taille_cle));
 
   // After recovery the old password fails, the new one and the same code work.
-  auto nouveau_fichier = secours->coffre.sceller(secours->entrees, f.alea);
+  auto nouveau_fichier = secours->coffre.sceller_texte(secours->texte.texte(), f.alea);
   ASSERT_TRUE(nouveau_fichier);
   EXPECT_EQ(ouvrir(*nouveau_fichier, f.mot_de_passe).erreur().type, TypeErreur::AccesRefuse);
   EXPECT_TRUE(ouvrir(*nouveau_fichier, "nouveau mot de passe"));
@@ -451,6 +451,10 @@ TEST(Lecture, TexteQuiNEstPasUnSeulObjet) {
       {"{\"x\":\"\\ud800\"," + v.substr(1), false},                             // lone surrogate escape
       {"{\"x\":\"\xff\"," + v.substr(1), false},                                // invalid UTF-8
       {"{/*c*/" + sans_accolade, false},                                        // comments are not JSON
+      {v + std::string(1, '\0'), false},                                        // a NUL byte after the value
+      {v + std::string("\0{\"x\":1}", 9), false},                               // ... and anything after it
+      {" " + v + std::string(" \0", 2), false},                                  // ... off the fast path too
+      {"{\"format\":\"zelmo-coffre\",\"version\":2}" + std::string(1, '\0'), false},
   };
   for (std::size_t i = 0; i < cas.size(); ++i) {
     auto r = analyser(cas[i].first);
@@ -594,7 +598,7 @@ TEST(TexteProtege, AllerRetourEtErreurs) {
   const std::string texte = "{\"format\":\"zelmo-echange\",\"eleves\":[\"Élise\"]}";
   auto fichier = proteger_texte(texte, "mot de passe partagé", couts_test, alea);
   ASSERT_TRUE(fichier);
-  EXPECT_EQ(*lire_texte_protege(*fichier, "mot de passe partagé"), texte);
+  EXPECT_EQ(lire_texte_protege(*fichier, "mot de passe partagé")->texte(), texte);
   EXPECT_EQ(lire_texte_protege(*fichier, "autre mot de passe").erreur().type, TypeErreur::AccesRefuse);
   EXPECT_EQ(proteger_texte(texte, "court", couts_test, alea).erreur().type, TypeErreur::MotDePasseTropCourt);
   // It is a vault: same format, one entry "contenu".

@@ -9,6 +9,7 @@
 #include <future>
 #include <thread>
 
+#include "coffre/ligne_de_commande.hpp"
 #include "commandes/erreurs.hpp"
 #include "commandes/registre.hpp"
 #include "outils.hpp"
@@ -85,9 +86,13 @@ TEST(ErreursCommande, CodesEtMessagesExacts) {
       {"disque-inaccessible", "Impossible de lire ou d'écrire sur le disque. Vérifiez l'espace libre et réessayez."},
       {"fichier-trop-volumineux", "Ce fichier est trop volumineux pour être un fichier d'échange ZELMO."},
       {"interne", "Une erreur inattendue s'est produite. Réessayez."},
+      {"coffre-trop-volumineux", "Ces données sont trop volumineuses pour un coffre ZELMO (200 Mo au plus)."},
+      {"emplacement-occupe",
+       "Un dossier ou un lien occupe la place d'un fichier du coffre dans le dossier de données de ZELMO. Retirez-le, "
+       "puis réessayez."},
   };
-  ASSERT_EQ(toutes_les_erreurs().size(), 10u);
-  for (std::size_t i = 0; i < 10; ++i) {
+  ASSERT_EQ(toutes_les_erreurs().size(), 12u);
+  for (std::size_t i = 0; i < 12; ++i) {
     EXPECT_EQ(code(toutes_les_erreurs()[i]), attendus[i].first);
     EXPECT_EQ(message(toutes_les_erreurs()[i]), attendus[i].second);
   }
@@ -98,6 +103,9 @@ TEST(ErreursCommande, CodesEtMessagesExacts) {
             ErreurCommande::CoffreDejaPresent);
   EXPECT_EQ(depuis(depot::ErreurFichier{std::make_error_code(std::errc::permission_denied), ""}),
             ErreurCommande::DisqueInaccessible);
+  EXPECT_EQ(depuis(depot::ErreurFichier{std::make_error_code(std::errc::file_exists), "", true}),
+            ErreurCommande::EmplacementOccupe);
+  EXPECT_EQ(depuis(coffre::ErreurCoffre{TypeErreur::TropVolumineux}), ErreurCommande::CoffreTropVolumineux);
   using importation::TypeErreurLecture;
   EXPECT_EQ(depuis(importation::ErreurLecture{TypeErreurLecture::TropVolumineux, {}}),
             ErreurCommande::FichierTropVolumineux);
@@ -265,6 +273,7 @@ TEST(Commandes, ExporterLeCoffre) {
   EXPECT_EQ(b.plateforme.enregistrements[0].nom_propose, "mes-donnees-zelmo.zelmo");
   EXPECT_EQ(b.plateforme.enregistrements[0].dossier, fs::path("/home/enseignant/Documents"));
   EXPECT_FALSE(b.plateforme.enregistrements[0].filtre.has_value());
+  EXPECT_EQ(b.plateforme.enregistrements[0].titre, "Enregistrer le fichier de transfert");
   b.plateforme.reponse_enregistrement = b.t / "transfert.zelmo";
   EXPECT_EQ(b.appeler(commande::exporter_coffre).valeur, true);
   EXPECT_EQ(lire_fichier(b.t / "transfert.zelmo"), lire_fichier(b.coffre()));
@@ -286,6 +295,7 @@ TEST(Commandes, InstallerUnTransfert) {
   ASSERT_EQ(b.plateforme.ouvertures.size(), 1u);
   EXPECT_EQ(b.plateforme.ouvertures[0].filtre->libelle, "Fichier de transfert ZELMO");
   EXPECT_EQ(b.plateforme.ouvertures[0].filtre->motif, "*.zelmo");
+  EXPECT_EQ(b.plateforme.ouvertures[0].titre, "Ouvrir un fichier de transfert ZELMO");
   struct Cas {
     const char* nom;
     std::string contenu;
@@ -309,7 +319,8 @@ TEST(Commandes, InstallerUnTransfert) {
     ASSERT_EQ(::ftruncate(fd, 209715201), 0);
     ::close(fd);
     b.plateforme.reponse_ouverture = b.t / "enorme.zelmo";
-    attendre_echec(b.appeler(commande::installer_coffre), ErreurCommande::FichierTropVolumineux);
+    // A transfer file is a vault: its own message, not the exchange file's.
+    attendre_echec(b.appeler(commande::installer_coffre), ErreurCommande::CoffreTropVolumineux);
   }
 
   b.plateforme.reponse_ouverture = source.coffre();
@@ -332,6 +343,7 @@ TEST(Commandes, FichiersDEchange) {
   ASSERT_EQ(b.plateforme.ouvertures.size(), 1u);
   EXPECT_EQ(b.plateforme.ouvertures[0].filtre->libelle, "Fichier d'échange ZELMO");
   EXPECT_EQ(b.plateforme.ouvertures[0].filtre->motif, "*.zelmo");
+  EXPECT_EQ(b.plateforme.ouvertures[0].titre, "Ouvrir un fichier d'échange ZELMO");
 
   ecrire_fichier(b.t / "echange.zelmo", "{\"format\":\"zelmo-echange\",\"titre\":\"Été\"}");
   b.plateforme.reponse_ouverture = b.t / "echange.zelmo";
@@ -363,6 +375,7 @@ TEST(Commandes, FichiersDEchange) {
   const Json args = {{"nomPropose", "Échange: S3?.zelmo"}, {"texte", "données des élèves"}, {"motDePasse", "partagé 2026"}};
   EXPECT_EQ(b.appeler(commande::enregistrer_fichier_protege, args).valeur, false);
   EXPECT_EQ(b.plateforme.enregistrements.back().nom_propose, "Échange- S3-.zelmo");
+  EXPECT_EQ(b.plateforme.enregistrements.back().titre, "Enregistrer le fichier d'échange protégé");
   b.plateforme.reponse_enregistrement = b.t / "protege.zelmo";
   EXPECT_EQ(b.appeler(commande::enregistrer_fichier_protege, args).valeur, true);
   EXPECT_FALSE(b.dernier.lire().has_value());
@@ -387,6 +400,263 @@ TEST(Commandes, SecretsEffacesApresLAppel) {
   EXPECT_EQ(enregistrement.arguments["entrees"]["cle"], "");
 }
 
+
+// --- Faults of the foundation: each one a behaviour, tested here through the commands.
+
+// A folder sync that fails after the rename: the file was replaced, so the command succeeds and
+// the open vault follows the file (creation, password change, save).
+TEST(Commandes, SynchronisationDuDossierRefuseeApresLeRenommage) {
+  Banc b;
+  depot::Systeme systeme{[](int fd, const void* p, std::size_t n) { return ::write(fd, p, n); },
+                         [](int fd) { return ::fsync(fd); },
+                         [](int) {
+                           errno = EIO;
+                           return -1;
+                         }};
+  b.s.systeme = &systeme;
+  // Creation: the code is shown, the vault is open, the file opens with both accesses.
+  const std::string code = b.creer("mot de passe");
+  ASSERT_FALSE(code.empty());
+  EXPECT_EQ(b.appeler(commande::etat_coffre).valeur, "ouvert");
+  EXPECT_THAT(b.erreurs.str(), testing::HasSubstr("synchronisation du dossier de données impossible"));
+  ASSERT_TRUE(coffre::ouvrir(lire_fichier(b.coffre()), "mot de passe"));
+  AleatoireFixe alea;
+  ASSERT_TRUE(coffre::ouvrir_par_secours(lire_fichier(b.coffre()), code, "un autre mot", alea));
+  // Save.
+  const Json entrees = {{"dnmade.fiches", "[1]"}};
+  EXPECT_EQ(b.appeler(commande::enregistrer_coffre, {{"entrees", entrees}}).valeur, nullptr);
+  EXPECT_EQ(coffre::ouvrir(lire_fichier(b.coffre()), "mot de passe")->entrees, entrees);
+  // Password change: success, and the next save keeps the new password (the session followed).
+  EXPECT_TRUE(b.appeler(commande::changer_mot_de_passe,
+                        {{"ancienMotDePasse", "mot de passe"}, {"nouveauMotDePasse", "nouveau mdp"}})
+                  .succes);
+  EXPECT_EQ(b.appeler(commande::enregistrer_coffre, {{"entrees", {{"a", "b"}}}}).valeur, nullptr);
+  const std::string fichier = lire_fichier(b.coffre());
+  EXPECT_EQ(coffre::ouvrir(fichier, "mot de passe").erreur().type, coffre::TypeErreur::AccesRefuse);
+  EXPECT_EQ(coffre::ouvrir(fichier, "nouveau mdp")->entrees, (Json{{"a", "b"}}));
+  // Recovery: the same.
+  b.redemarrer();
+  EXPECT_TRUE(b.appeler(commande::ouvrir_coffre_par_secours, {{"codeSecours", code}, {"nouveauMotDePasse", "troisième"}})
+                  .succes);
+  EXPECT_EQ(b.appeler(commande::enregistrer_coffre, {{"entrees", {{"c", "d"}}}}).valeur, nullptr);
+  EXPECT_EQ(coffre::ouvrir(lire_fichier(b.coffre()), "troisième")->entrees, (Json{{"c", "d"}}));
+}
+
+// Whatever stands at the vault's name, every command examines it the same way and says what is
+// wrong: a dangling link is neither "absent" on one side nor "already there" on the other.
+TEST(Commandes, LienOuDossierALaPlaceDuCoffre) {
+  for (const bool dossier : {false, true}) {
+    Banc b;
+    fs::create_directories(b.dossier());
+    if (dossier) {
+      fs::create_directory(b.coffre());
+    } else {
+      fs::create_symlink(b.t / "disparu.zelmo", b.coffre());
+    }
+    const char* cas = dossier ? "dossier" : "lien pendant";
+    // Something is there: a vault to unlock, never a place to create one.
+    EXPECT_EQ(b.appeler(commande::etat_coffre).valeur, "verrouille") << cas;
+    attendre_echec(b.appeler(commande::creer_coffre, {{"motDePasse", "mot de passe"}}), ErreurCommande::EmplacementOccupe,
+                   cas);
+    attendre_echec(b.appeler(commande::installer_coffre), ErreurCommande::EmplacementOccupe, cas);
+    EXPECT_TRUE(b.plateforme.ouvertures.empty()) << cas;
+    attendre_echec(b.appeler(commande::ouvrir_coffre, {{"motDePasse", "mot de passe"}}),
+                   ErreurCommande::EmplacementOccupe, cas);
+    attendre_echec(
+        b.appeler(commande::ouvrir_coffre_par_secours, {{"codeSecours", "X"}, {"nouveauMotDePasse", "mot de passe"}}),
+        ErreurCommande::EmplacementOccupe, cas);
+    attendre_echec(b.appeler(commande::exporter_coffre), ErreurCommande::EmplacementOccupe, cas);
+    EXPECT_TRUE(fs::exists(fs::symlink_status(b.coffre()))) << cas;
+  }
+  // A vault file reached through a link is not read through it either.
+  Banc b;
+  b.creer();
+  b.redemarrer();
+  fs::rename(b.coffre(), b.t / "ailleurs.zelmo");
+  fs::create_symlink(b.t / "ailleurs.zelmo", b.coffre());
+  attendre_echec(b.appeler(commande::ouvrir_coffre, {{"motDePasse", "mot de passe"}}), ErreurCommande::EmplacementOccupe);
+}
+
+// A folder left at the temporary name: an empty one is removed and the save goes through; one
+// that holds something stays, and the save says what blocks it (not a message about the disk).
+TEST(Commandes, DossierALaPlaceDuFichierProvisoire) {
+  Banc b;
+  b.creer();
+  const auto provisoire = b.dossier() / "coffre.zelmo.provisoire";
+  fs::create_directory(provisoire);
+  EXPECT_EQ(b.appeler(commande::enregistrer_coffre, {{"entrees", {{"a", "1"}}}}).valeur, nullptr);
+  EXPECT_FALSE(fs::exists(provisoire));
+  fs::create_directory(provisoire);
+  ecrire_fichier(provisoire / "note.txt", "à quelqu'un");
+  attendre_echec(b.appeler(commande::enregistrer_coffre, {{"entrees", {{"a", "2"}}}}), ErreurCommande::EmplacementOccupe);
+  EXPECT_EQ(lire_fichier(provisoire / "note.txt"), "à quelqu'un");
+  EXPECT_EQ(b.appeler(commande::lire_coffre).valeur, (Json{{"a", "1"}}));
+}
+
+// One limit for what a save may hold: the largest file every reader accepts. The largest save is
+// read back by each of them; one byte more is refused before anything is written.
+TEST(Commandes, LaPlusGrandeSauvegardeSeRelit) {
+  Banc b;
+  b.creer();
+  const auto& coffre_ouvert = *b.session.acceder().coffre();
+  // {"k":"…"}: 8 bytes around the value.
+  std::size_t valeur = coffre::taille_max_fichier / 4 * 3;
+  while (coffre_ouvert.taille_fichier(valeur + 8) > coffre::taille_max_fichier) --valeur;
+  ASSERT_GT(coffre_ouvert.taille_fichier(valeur + 9), coffre::taille_max_fichier);
+  {
+    std::string grand(valeur, 'x');
+    auto r = b.appeler(commande::enregistrer_coffre, {{"entrees", {{"k", std::move(grand)}}}});
+    ASSERT_TRUE(r.succes) << r.valeur;
+  }
+  EXPECT_LE(fs::file_size(b.coffre()), coffre::taille_max_fichier);
+  EXPECT_GT(fs::file_size(b.coffre()), coffre::taille_max_fichier - 4);
+  {
+    // Read back by the open vault (its canonical text, the value and 8 bytes around it)…
+    Appel appel{"lire_coffre"};
+    auto lu = commande::lire_coffre(b.s, appel);
+    ASSERT_TRUE(lu.succes && lu.brut);
+    EXPECT_EQ(lu.brut->texte().size(), valeur + 8);
+    // … and by the reading tool, which takes what a transfer file may be.
+    std::ostringstream sortie, erreurs;
+    EXPECT_EQ(coffre::ligne_de_commande({"coffre", "verifier", b.coffre().string()}, -1, sortie, erreurs), 0)
+        << erreurs.str();
+  }
+  {
+    // One byte beyond: the reading tool says the vault's own message, not the exchange file's.
+    const int fd = ::open((b.t / "enorme.zelmo").c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(coffre::taille_max_fichier) + 1), 0);
+    ::close(fd);
+    std::ostringstream sortie, erreurs;
+    EXPECT_EQ(coffre::ligne_de_commande({"coffre", "verifier", (b.t / "enorme.zelmo").string()}, -1, sortie, erreurs), 1);
+    EXPECT_EQ(erreurs.str(), std::string(message(ErreurCommande::CoffreTropVolumineux)) + "\n");
+  }
+  const std::string avant_taille = std::to_string(fs::file_size(b.coffre()));
+  {
+    std::string trop(valeur + 1, 'x');
+    attendre_echec(b.appeler(commande::enregistrer_coffre, {{"entrees", {{"k", std::move(trop)}}}}),
+                   ErreurCommande::CoffreTropVolumineux);
+  }
+  EXPECT_EQ(std::to_string(fs::file_size(b.coffre())), avant_taille);
+  // Through the channel, the body read without a DOM: the same refusal.
+  Repartiteur r(1, 1);
+  enregistrer_commandes(r, b.s);
+  {
+    std::string corps = "{\"entrees\":{\"k\":\"" + std::string(valeur + 1, 'x') + "\"}}";
+    std::promise<std::pair<bool, std::string>> promesse;
+    r.repartir(
+        "enregistrer_coffre",
+        [&corps] { return Corps{std::vector<unsigned char>(corps.begin(), corps.end()), false, std::nullopt}; },
+        Repondeur([&](bool ok, std::string json) { promesse.set_value({ok, std::move(json)}); }));
+    EXPECT_EQ(promesse.get_future().get(), std::make_pair(false, std::string("\"coffre-trop-volumineux\"")));
+  }
+  // A body larger than the channel takes is the same refusal for a save.
+  {
+    std::promise<std::pair<bool, std::string>> promesse;
+    r.repartir(
+        "enregistrer_coffre", []() -> Corps { throw CorpsTropVolumineux(); },
+        Repondeur([&](bool ok, std::string json) { promesse.set_value({ok, std::move(json)}); }));
+    EXPECT_EQ(promesse.get_future().get(), std::make_pair(false, std::string("\"coffre-trop-volumineux\"")));
+  }
+}
+
+// A protected exchange file is written within what the exchange screen opens.
+TEST(Commandes, FichierProtegeDansLaLimiteDesEchanges) {
+  Banc b;
+  b.plateforme.reponse_enregistrement = b.t / "protege.zelmo";
+  const auto essai = [&](std::size_t n) {
+    return b.appeler(commande::enregistrer_fichier_protege,
+                     {{"nomPropose", "x.zelmo"}, {"texte", std::string(n, 'e')}, {"motDePasse", "partagé 2026"}});
+  };
+  std::size_t n = coffre::taille_max_fichier_echange / 4 * 3 - 600;
+  ASSERT_EQ(essai(n).valeur, true);
+  EXPECT_LE(fs::file_size(b.t / "protege.zelmo"), coffre::taille_max_fichier_echange);
+  b.plateforme.reponse_ouverture = b.t / "protege.zelmo";
+  EXPECT_TRUE(b.appeler(commande::ouvrir_fichier_echange).succes);
+  const auto dialogues = b.plateforme.enregistrements.size();
+  attendre_echec(essai(coffre::taille_max_fichier_echange), ErreurCommande::FichierTropVolumineux);
+  EXPECT_EQ(b.plateforme.enregistrements.size(), dialogues) << "refused before the dialog";
+}
+
+// A valid vault followed by a NUL byte (and anything) is not a vault file.
+TEST(Commandes, OctetNulApresLeCoffre) {
+  Banc source;
+  source.creer("mot de passe");
+  const std::string fichier = lire_fichier(source.coffre());
+  for (const auto& suite : {std::string("\0", 1), std::string("\0{}", 3), std::string(" \0 ", 3), std::string("\n\0x", 3)}) {
+    Banc b;
+    ecrire_fichier(b.t / "choisi.zelmo", fichier + suite);
+    b.plateforme.reponse_ouverture = b.t / "choisi.zelmo";
+    attendre_echec(b.appeler(commande::installer_coffre), ErreurCommande::FichierIllisible);
+    EXPECT_FALSE(fs::exists(b.coffre()));
+    std::ostringstream sortie, erreurs;
+    EXPECT_EQ(coffre::ligne_de_commande({"coffre", "verifier", (b.t / "choisi.zelmo").string()}, -1, sortie, erreurs), 1);
+    EXPECT_EQ(erreurs.str(), std::string(message(ErreurCommande::FichierIllisible)) + "\n");
+    fs::create_directories(b.dossier());
+    ecrire_fichier(b.coffre(), fichier + suite);
+    attendre_echec(b.appeler(commande::ouvrir_coffre, {{"motDePasse", "mot de passe"}}), ErreurCommande::FichierIllisible);
+  }
+}
+
+// A decrypted text nested 200,000 levels deep: refused as illegible, and the process lives on.
+std::string imbrique(std::size_t niveaux) {
+  return "{\"a\":" + std::string(niveaux, '[') + std::string(niveaux, ']') + "}";
+}
+
+TEST(Commandes, TexteClairProfondementImbrique) {
+  const std::string texte = imbrique(200000);
+  Banc b;
+  AleatoireFixe alea(9);
+  auto cree = coffre::creer("mot de passe", couts_test, alea);
+  ASSERT_TRUE(cree);
+  auto fichier = cree->coffre.sceller_texte(texte, alea);
+  ASSERT_TRUE(fichier);
+  fs::create_directories(b.dossier());
+  ecrire_fichier(b.coffre(), *fichier);
+  attendre_echec(b.appeler(commande::ouvrir_coffre, {{"motDePasse", "mot de passe"}}), ErreurCommande::FichierIllisible);
+  attendre_echec(b.appeler(commande::ouvrir_coffre_par_secours,
+                           {{"codeSecours", cree->code_secours}, {"nouveauMotDePasse", "mot de passe"}}),
+                 ErreurCommande::FichierIllisible);
+  attendre_echec(b.appeler(commande::dechiffrer_fichier_echange, {{"fichier", *fichier}, {"motDePasse", "mot de passe"}}),
+                 ErreurCommande::FichierIllisible);
+  // The open vault's own file replaced by it: reading and re-keying refuse it too.
+  Banc c;
+  c.creer("mot de passe");
+  auto meme_cle = c.session.acceder().coffre()->sceller_texte(texte, alea);
+  ASSERT_TRUE(meme_cle);
+  ecrire_fichier(c.coffre(), *meme_cle);
+  attendre_echec(c.appeler(commande::lire_coffre), ErreurCommande::FichierIllisible);
+  attendre_echec(c.appeler(commande::changer_mot_de_passe,
+                           {{"ancienMotDePasse", "mot de passe"}, {"nouveauMotDePasse", "nouveau mdp"}}),
+                 ErreurCommande::FichierIllisible);
+  // And the reading tool.
+  int tube[2];
+  ASSERT_EQ(::pipe(tube), 0);
+  ASSERT_EQ(::write(tube[1], "mot de passe\n", 13), 13);
+  ::close(tube[1]);
+  std::ostringstream sortie, erreurs;
+  EXPECT_EQ(coffre::ligne_de_commande({"coffre", "lire", b.coffre().string()}, tube[0], sortie, erreurs), 1);
+  ::close(tube[0]);
+  EXPECT_EQ(erreurs.str(), std::string(message(ErreurCommande::FichierIllisible)) + "\n");
+  EXPECT_EQ(sortie.str(), "");
+}
+
+// A value nested without bound is wiped without recursion.
+TEST(Commandes, EffacementSansRecursion) {
+  Json profond = Json::parse(imbrique(200000));
+  ASSERT_TRUE(profond.is_object());
+  coffre::effacer(profond);
+  Json avec_textes = Json::array();
+  Json* courant = &avec_textes;
+  for (int i = 0; i < 200000; ++i) {
+    courant->push_back("secret");
+    courant->push_back(Json::array());
+    courant = &courant->back();
+  }
+  coffre::effacer(avec_textes);
+  EXPECT_EQ(avec_textes[0], "");
+  EXPECT_EQ(avec_textes[1][1][1][0], "");
+}
+
 // --- Documents
 
 Reponse enregistrer(Banc& b, std::vector<unsigned char> octets, bool brut, std::optional<std::string> entete) {
@@ -401,6 +671,7 @@ TEST(Documents, EnregistrerFichier) {
   ASSERT_EQ(b.plateforme.enregistrements.size(), 1u);
   EXPECT_EQ(b.plateforme.enregistrements[0].nom_propose, "fiche élève.docx");
   EXPECT_EQ(b.plateforme.enregistrements[0].dossier, fs::path("/home/enseignant/Documents"));
+  EXPECT_EQ(b.plateforme.enregistrements[0].titre, "Enregistrer le document");
   EXPECT_FALSE(b.dernier.lire());
 
   b.plateforme.reponse_enregistrement = b.t / "fiche.docx";
@@ -529,6 +800,44 @@ TEST(Repartition, LeVerrouDuCoffreSerialiseLesCommandes) {
   cv.notify_all();
   EXPECT_EQ(exporter.get().valeur, false);
   EXPECT_TRUE(enregistrer_async.get().succes);
+}
+
+// Key derivations that take no lock have their own lane, one at a time: four slow openings of
+// protected files never hold back a save or a state query.
+TEST(Repartition, LesDerivationsNeRetiennentPasLesAutresCommandes) {
+  Banc b;
+  b.creer();
+  Repartiteur r(2, 4);
+  enregistrer_commandes(r, b.s);
+  EXPECT_EQ(r.voie("dechiffrer_fichier_echange"), Voie::Derivation);
+  for (const char* nom : {"etat_coffre", "enregistrer_coffre", "lire_coffre", "enregistrer_fichier_protege"})
+    EXPECT_EQ(r.voie(nom), Voie::Longue) << nom;
+  // Slow on purpose: each opening derives at 256 MiB, three passes (well over a second on a busy
+  // machine, against a few milliseconds for a small save).
+  AleatoireFixe alea(6);
+  auto protege = coffre::proteger_texte("texte", "mot de passe", {256 * 1024, 3, 1}, alea);
+  ASSERT_TRUE(protege);
+  Client c{r};
+  std::atomic<int> derivations_finies = 0;
+  std::vector<std::future<bool>> derivations;
+  const std::string corps = Json{{"fichier", *protege}, {"motDePasse", "mot de passe"}}.dump();
+  for (int i = 0; i < 4; ++i) {
+    auto promesse = std::make_shared<std::promise<bool>>();
+    derivations.push_back(promesse->get_future());
+    r.repartir(
+        "dechiffrer_fichier_echange",
+        [corps] { return Corps{std::vector<unsigned char>(corps.begin(), corps.end()), false, std::nullopt}; },
+        Repondeur([promesse, &derivations_finies](bool ok, std::string json) {
+          ++derivations_finies;
+          promesse->set_value(ok && json == "\"texte\"");
+        }));
+  }
+  // Both answered while the first opening still derives: had they shared the openings' workers,
+  // they could only have run once one opening had finished.
+  EXPECT_TRUE(c.appeler("enregistrer_coffre", R"({"entrees":{"a":"1"}})").succes);
+  EXPECT_EQ(c.appeler("etat_coffre", "").valeur, "ouvert");
+  EXPECT_EQ(derivations_finies.load(), 0) << "a save and a state query waited for an opening";
+  for (auto& d : derivations) EXPECT_TRUE(d.get());
 }
 
 }  // namespace

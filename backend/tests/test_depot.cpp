@@ -1,11 +1,14 @@
 // The data folder: location, atomic replacement, creation, daily backups, limited reading.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <sstream>
 
+#include "coffre/format.hpp"
 #include "depot/depot.hpp"
 #include "import/lecture.hpp"
 #include "outils.hpp"
@@ -155,6 +158,177 @@ TEST(Depot, EcritureInterrompueParUnSignalEstReprise) {
   EXPECT_EQ(lire_fichier(t / "coffre.zelmo"), contenu);
 }
 
+// Once the rename is done the vault has been replaced: a folder that cannot be synced afterwards is
+// reported, and the write answers success (the caller then keeps its state in step with the file).
+TEST(Depot, SynchronisationDuDossierRefuseeApresLeRenommageEstUnSucces) {
+  for (const bool creation : {true, false}) {
+    DossierTemporaire t;
+    if (!creation) {
+      ASSERT_TRUE(depot::ecrire(t.chemin(), octets_de("ancien")));
+    }
+    int dossiers_synchronises = 0;
+    depot::Systeme systeme{[](int fd, const void* p, std::size_t n) { return ::write(fd, p, n); },
+                           [](int fd) { return ::fsync(fd); },
+                           [&](int) {
+                             ++dossiers_synchronises;
+                             errno = EIO;
+                             return -1;
+                           }};
+    std::ostringstream erreurs;
+    auto r = creation ? depot::creer(t.chemin(), octets_de("nouveau"), systeme, &erreurs)
+                      : depot::ecrire(t.chemin(), octets_de("nouveau"), systeme, &erreurs);
+    ASSERT_TRUE(r) << (creation ? "creer" : "ecrire") << " : " << r.erreur().texte;
+    EXPECT_EQ(dossiers_synchronises, 1);
+    EXPECT_EQ(lire_fichier(t / "coffre.zelmo"), "nouveau");
+    EXPECT_FALSE(fs::exists(t / "coffre.zelmo.provisoire"));
+    EXPECT_TRUE(erreurs.str().starts_with("synchronisation du dossier de données impossible")) << erreurs.str();
+    EXPECT_TRUE(erreurs.str().ends_with("\n"));
+  }
+}
+
+// The data folder and its missing parents, and the backup folder, are private whatever the mask.
+TEST(Depot, DossiersCreesPrivesQuelQueSoitLeMasque) {
+  DossierTemporaire t;
+  const mode_t ancien = ::umask(0);
+  const auto dossier = t / "parent" / "fr.zelmo.app";
+  auto r = depot::ecrire(dossier, octets_de("coffre"));
+  auto s = depot::sauvegarder_du_jour(dossier, year{2026} / 3 / 5, 10);
+  ::umask(0777);  // the mask may also take the owner's bits
+  const auto autre = t / "autre" / "fr.zelmo.app";
+  auto r2 = depot::ecrire(autre, octets_de("coffre"));
+  auto s2 = depot::sauvegarder_du_jour(autre, year{2026} / 3 / 5, 10);
+  ::umask(ancien);
+  ASSERT_TRUE(r && s && r2 && s2);
+  for (const auto& d : {dossier, autre}) {
+    EXPECT_EQ(permissions(d.parent_path()), 0700u) << d;
+    EXPECT_EQ(permissions(d), 0700u) << d;
+    EXPECT_EQ(permissions(d / "sauvegardes"), 0700u) << d;
+    EXPECT_EQ(permissions(d / "coffre.zelmo"), 0600u) << d;
+    EXPECT_EQ(permissions(d / "sauvegardes" / "coffre-2026-03-05.zelmo"), 0600u) << d;
+  }
+  // A folder that exists keeps its own permissions.
+  EXPECT_EQ(permissions(t.chemin()), 0700u);
+}
+
+// What stands at the vault's name is examined without following a link, the same way everywhere.
+TEST(Depot, EntreeDuCoffreExamineeSansSuivreDeLien) {
+  DossierTemporaire t;
+  using depot::EntreeCoffre;
+  EXPECT_EQ(*depot::examiner_coffre(t / "absent"), EntreeCoffre::Absente);
+  EXPECT_EQ(*depot::examiner_coffre(t.chemin()), EntreeCoffre::Absente);
+  ecrire_fichier(t / "vrai.zelmo", "un coffre");
+  struct Cas {
+    const char* nom;
+    std::function<void()> preparer;
+    EntreeCoffre attendu;
+  };
+  const Cas cas[] = {
+      {"fichier", [&] { ecrire_fichier(t / "coffre.zelmo", "un coffre"); }, EntreeCoffre::Fichier},
+      {"lien pendant", [&] { fs::create_symlink(t / "disparu.zelmo", t / "coffre.zelmo"); }, EntreeCoffre::Autre},
+      {"lien vers un fichier", [&] { fs::create_symlink(t / "vrai.zelmo", t / "coffre.zelmo"); }, EntreeCoffre::Autre},
+      {"dossier", [&] { fs::create_directory(t / "coffre.zelmo"); }, EntreeCoffre::Autre},
+      {"tube nommé", [&] { ::mkfifo((t / "coffre.zelmo").c_str(), 0600); }, EntreeCoffre::Autre},
+  };
+  for (const auto& c : cas) {
+    fs::remove_all(t / "coffre.zelmo");
+    c.preparer();
+    EXPECT_EQ(*depot::examiner_coffre(t.chemin()), c.attendu) << c.nom;
+    auto lu = depot::lire(t.chemin());
+    auto cree = depot::creer(t.chemin(), octets_de("nouveau"));
+    ASSERT_FALSE(cree) << c.nom;
+    if (c.attendu == EntreeCoffre::Fichier) {
+      ASSERT_TRUE(lu && lu->has_value()) << c.nom;
+      EXPECT_TRUE(cree.erreur().deja_present()) << c.nom;
+    } else {
+      // Never read through, never taken for a vault already there: said for what it is.
+      ASSERT_FALSE(lu) << c.nom;
+      EXPECT_TRUE(lu.erreur().entree_inattendue) << c.nom;
+      EXPECT_TRUE(cree.erreur().entree_inattendue) << c.nom;
+      EXPECT_FALSE(cree.erreur().deja_present()) << c.nom;
+    }
+    EXPECT_EQ(lire_fichier(t / "vrai.zelmo"), "un coffre") << c.nom;
+  }
+}
+
+// A leftover at the temporary name is removed without being followed; one that cannot be is said.
+TEST(Depot, RestesAuNomProvisoire) {
+  DossierTemporaire t;
+  ASSERT_TRUE(depot::ecrire(t.chemin(), octets_de("ancien")));
+  ecrire_fichier(t / "cible.txt", "à ne pas toucher");
+  const auto provisoire = t / "coffre.zelmo.provisoire";
+  struct Cas {
+    const char* nom;
+    std::function<void()> preparer;
+  };
+  const Cas cas[] = {
+      {"lien vers un fichier", [&] { fs::create_symlink(t / "cible.txt", provisoire); }},
+      {"lien pendant", [&] { fs::create_symlink(t / "ailleurs" / "x", provisoire); }},
+      {"lien vers un dossier", [&] { fs::create_symlink(t.chemin(), provisoire); }},
+      {"dossier vide", [&] { fs::create_directory(provisoire); }},
+      {"tube nommé", [&] { ::mkfifo(provisoire.c_str(), 0600); }},
+      {"fichier lié ailleurs", [&] { fs::create_hard_link(t / "cible.txt", provisoire); }},
+  };
+  for (const auto& c : cas) {
+    c.preparer();
+    auto r = depot::ecrire(t.chemin(), octets_de(std::string("écrit malgré : ") + c.nom));
+    ASSERT_TRUE(r) << c.nom << " : " << r.erreur().texte;
+    EXPECT_EQ(lire_fichier(t / "coffre.zelmo"), std::string("écrit malgré : ") + c.nom);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(provisoire))) << c.nom;
+    EXPECT_EQ(lire_fichier(t / "cible.txt"), "à ne pas toucher") << c.nom;
+  }
+  // A folder holding something is someone's: left as it is, and the write says what blocks it.
+  fs::create_directory(provisoire);
+  ecrire_fichier(provisoire / "document.txt", "quelque chose");
+  auto r = depot::ecrire(t.chemin(), octets_de("bloqué"));
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.erreur().entree_inattendue) << r.erreur().texte;
+  EXPECT_NE(r.erreur().texte.find("coffre.zelmo.provisoire"), std::string::npos) << r.erreur().texte;
+  EXPECT_EQ(lire_fichier(provisoire / "document.txt"), "quelque chose");
+  EXPECT_EQ(lire_fichier(t / "coffre.zelmo"), "écrit malgré : fichier lié ailleurs");
+}
+
+// --- One running copy per data folder
+
+TEST(Verrou, UnSeulDetenteurParDossier) {
+  DossierTemporaire t;
+  const auto dossier = t / "donnees" / "fr.zelmo.app";
+  {
+    auto premier = depot::verrouiller(dossier);
+    ASSERT_TRUE(premier) << premier.erreur().texte;
+    EXPECT_EQ(permissions(dossier), 0700u);
+    EXPECT_EQ(permissions(dossier / "zelmo.verrou"), 0600u);
+    // A second holder (another open file, as another process would have) is refused.
+    auto second = depot::verrouiller(dossier);
+    ASSERT_FALSE(second);
+    EXPECT_TRUE(second.erreur().deja_verrouille()) << second.erreur().texte;
+    // Another process too.
+    const pid_t enfant = ::fork();
+    if (enfant == 0) {
+      auto r = depot::verrouiller(dossier);
+      ::_exit(!r && r.erreur().deja_verrouille() ? 0 : 1);
+    }
+    int statut = 0;
+    ASSERT_EQ(::waitpid(enfant, &statut, 0), enfant);
+    EXPECT_TRUE(WIFEXITED(statut) && WEXITSTATUS(statut) == 0);
+    // Another data folder is another lock.
+    EXPECT_TRUE(depot::verrouiller(t / "autre" / "fr.zelmo.app"));
+  }
+  // Released with its holder.
+  EXPECT_TRUE(depot::verrouiller(dossier));
+}
+
+TEST(Verrou, JamaisAuTraversDUnLien) {
+  DossierTemporaire t;
+  ecrire_fichier(t / "cible.txt", "à ne pas toucher");
+  fs::create_directories(t / "fr.zelmo.app");
+  fs::create_symlink(t / "cible.txt", t / "fr.zelmo.app" / "zelmo.verrou");
+  auto v = depot::verrouiller(t / "fr.zelmo.app");
+  ASSERT_TRUE(v) << v.erreur().texte;
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(t / "fr.zelmo.app" / "zelmo.verrou")));
+  EXPECT_EQ(lire_fichier(t / "cible.txt"), "à ne pas toucher");
+  EXPECT_FALSE(depot::verrouiller(t / "fr.zelmo.app"));
+}
+
 // --- Daily backups
 
 year_month_day jour(int a, unsigned m, unsigned j) { return year{a} / month{m} / day{j}; }
@@ -221,6 +395,33 @@ TEST(Sauvegardes, DouzePresentesDixGardeesSansToucherAuxAutres) {
   EXPECT_EQ(noms_sauvegardes(t.chemin()), attendus);
 }
 
+// A link at "sauvegardes" is not followed: neither the day's copy nor the removal of old ones
+// reaches the folder it points to.
+TEST(Sauvegardes, DossierLieNonSuivi) {
+  DossierTemporaire t;
+  const auto dossier = t / "fr.zelmo.app";
+  ASSERT_TRUE(depot::ecrire(dossier, octets_de("coffre")));
+  fs::create_directories(t / "ailleurs");
+  std::vector<std::string> anciennes;
+  for (unsigned j = 1; j <= 12; ++j) {
+    anciennes.push_back(depot::nom_sauvegarde(jour(2025, 1, j)));
+    ecrire_fichier(t / "ailleurs" / anciennes.back(), "ancienne copie");
+  }
+  fs::create_directory_symlink(t / "ailleurs", dossier / "sauvegardes");
+  auto r = depot::sauvegarder_du_jour(dossier, jour(2026, 3, 5), 10);
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.erreur().entree_inattendue) << r.erreur().texte;
+  std::vector<std::string> restantes;
+  for (const auto& e : fs::directory_iterator(t / "ailleurs")) restantes.push_back(e.path().filename().string());
+  std::sort(restantes.begin(), restantes.end());
+  EXPECT_EQ(restantes, anciennes) << "all twelve still there, no copy added";
+  // Through the opening's entry: reported on the error stream, never a failure.
+  std::ostringstream erreurs;
+  depot::sauvegarder_apres_ouverture(dossier, sys_days{jour(2026, 3, 5)}, erreurs);
+  EXPECT_TRUE(erreurs.str().starts_with("sauvegarde quotidienne impossible : ")) << erreurs.str();
+  EXPECT_EQ(std::distance(fs::directory_iterator(t / "ailleurs"), fs::directory_iterator()), 12);
+}
+
 TEST(Sauvegardes, DateUtcSansDecalageHoraire) {
   DossierTemporaire t;
   ASSERT_TRUE(depot::ecrire(t.chemin(), octets_de("coffre")));
@@ -273,7 +474,7 @@ TEST(LectureLimitee, LimiteALOctetPres) {
   DossierTemporaire t;
   using importation::lire_texte_limite;
   using importation::TypeErreurLecture;
-  for (std::size_t limite : {std::size_t{0}, std::size_t{1000}, importation::limite_echange}) {
+  for (std::size_t limite : {std::size_t{0}, std::size_t{1000}, coffre::taille_max_fichier_echange}) {
     auto juste = lire_texte_limite(fichier_de_taille(t, "juste", limite), limite);
     ASSERT_TRUE(juste) << limite;
     EXPECT_EQ(juste->size(), limite);
@@ -281,8 +482,8 @@ TEST(LectureLimitee, LimiteALOctetPres) {
     ASSERT_FALSE(trop) << limite;
     EXPECT_EQ(trop.erreur().type, TypeErreurLecture::TropVolumineux);
   }
-  EXPECT_EQ(importation::limite_echange, 20971520u);
-  EXPECT_EQ(importation::limite_transfert, 209715200u);
+  EXPECT_EQ(coffre::taille_max_fichier_echange, 20971520u);
+  EXPECT_EQ(coffre::taille_max_fichier, 209715200u);
 }
 
 TEST(LectureLimitee, TexteUtf8SeulementEtErreursDuSysteme) {

@@ -182,8 +182,9 @@ TEST(VecteursDuFormat, ChaqueFichierDonneSonResultat) {
     }
   }
   // The protected file reads as a protected text; the recovery copy of "vide" is a real one.
-  EXPECT_EQ(*lire_texte_protege(lire_fichier(dossier_vecteurs / "protege.zelmo"),
-                                premiere_ligne(dossier_vecteurs / "protege.txt")),
+  EXPECT_EQ(lire_texte_protege(lire_fichier(dossier_vecteurs / "protege.zelmo"),
+                               premiere_ligne(dossier_vecteurs / "protege.txt"))
+                ->texte(),
             Json::parse(lire_fichier(dossier_vecteurs / "protege.json"))["contenu"]);
 }
 
@@ -247,6 +248,8 @@ TEST(LigneDeCommande, VerifierEtLire) {
               0)
         << erreurs;
     EXPECT_EQ(Json::parse(sortie), Json::parse(lire_fichier(dossier_vecteurs / "entrees.json")));
+    // Laid out as the vectors' own JSON files are (two spaces, a space after each colon).
+    EXPECT_EQ(sortie, lire_fichier(dossier_vecteurs / "entrees.json"));
   }
   EXPECT_EQ(executer({"coffre", "lire", vecteur("entrees.zelmo")}, "Élève été 2026 ✓ \n", sortie, erreurs), 1);
   EXPECT_EQ(erreurs, "Mot de passe ou code de secours incorrect.\n");

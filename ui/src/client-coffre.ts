@@ -1,5 +1,5 @@
 // The vault client: one typed function per vault command, each checking the shape of its answer;
-// every failure becomes an ErreurDuCoffre carrying one of the ten command error codes.
+// every failure becomes an ErreurDuCoffre carrying one of the command error codes.
 import { invoquer } from './canal';
 import type { Entrees } from './magasin';
 
@@ -14,6 +14,8 @@ export const CODES_ERREUR = [
   'disque-inaccessible',
   'fichier-trop-volumineux',
   'interne',
+  'coffre-trop-volumineux',
+  'emplacement-occupe',
 ] as const;
 export type CodeErreur = (typeof CODES_ERREUR)[number];
 
@@ -30,6 +32,9 @@ export const MESSAGES_ERREUR: Record<CodeErreur, string> = {
   'disque-inaccessible': "Impossible de lire ou d'écrire sur le disque. Vérifiez l'espace libre et réessayez.",
   'fichier-trop-volumineux': "Ce fichier est trop volumineux pour être un fichier d'échange ZELMO.",
   interne: "Une erreur inattendue s'est produite. Réessayez.",
+  'coffre-trop-volumineux': 'Ces données sont trop volumineuses pour un coffre ZELMO (200 Mo au plus).',
+  'emplacement-occupe':
+    "Un dossier ou un lien occupe la place d'un fichier du coffre dans le dossier de données de ZELMO. Retirez-le, puis réessayez.",
 };
 
 function estCode(valeur: unknown): valeur is CodeErreur {

@@ -22,8 +22,12 @@ inline std::uint64_t speciaux(std::uint64_t w) {
   return (((g - un) & ~g) | ((b - un) & ~b) | ((w - un * 0x20) & ~w) | w) & haut;
 }
 
+}  // namespace
+
+namespace detail {
+
 // Offset of the first byte of [p, fin) that needs attention (see speciaux); the end if none.
-inline std::size_t course_ordinaire(const char* p, const char* fin) {
+std::size_t course_ordinaire(const char* p, const char* fin) {
   const char* debut = p;
   while (fin - p >= 8) {
     std::uint64_t w;
@@ -46,7 +50,7 @@ inline std::size_t course_ordinaire(const char* p, const char* fin) {
 // Length of the well-formed UTF-8 sequence starting at p (its first byte at least 0x80), or 0:
 // the same table as the JSON reader's and the strict writer's (no overlong form, no surrogate,
 // nothing above U+10FFFF).
-inline std::size_t sequence_utf8(const unsigned char* p, const unsigned char* fin) {
+std::size_t sequence_utf8(const unsigned char* p, const unsigned char* fin) {
   const unsigned char c = p[0];
   const std::size_t reste = static_cast<std::size_t>(fin - p);
   auto entre = [&](std::size_t i, unsigned char bas, unsigned char haut_) { return p[i] >= bas && p[i] <= haut_; };
@@ -63,6 +67,13 @@ inline std::size_t sequence_utf8(const unsigned char* p, const unsigned char* fi
   }
   return 0;
 }
+
+}  // namespace detail
+
+namespace {
+
+using detail::course_ordinaire;
+using detail::sequence_utf8;
 
 // The escape the writer uses for a control character, or nothing for \u00xx.
 inline char echappement_court(unsigned char c) {
@@ -81,6 +92,10 @@ inline int chiffre_hexa_minuscule(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return -1;
 }
+
+}  // namespace
+
+namespace detail {
 
 // The length of a text once escaped by the writer, or nothing on invalid UTF-8.
 std::optional<std::size_t> longueur_echappee(std::string_view t) {
@@ -105,12 +120,20 @@ std::optional<std::size_t> longueur_echappee(std::string_view t) {
   }
 }
 
+}  // namespace detail
+
+namespace {
+
 // Bytes the writer escapes ('"', '\\', control characters), flagged as in speciaux.
 inline std::uint64_t a_echapper(std::uint64_t w) {
   const std::uint64_t g = w ^ (un * 0x22);
   const std::uint64_t b = w ^ (un * 0x5C);
   return (((g - un) & ~g) | ((b - un) & ~b) | ((w - un * 0x20) & ~w)) & haut;
 }
+
+}  // namespace
+
+namespace detail {
 
 // Writes the text escaped as the writer does (the text is known to be valid UTF-8); answers the
 // end of what it wrote.
@@ -159,6 +182,13 @@ char* ecrire_echappe(std::string_view t, char* o) {
     }
   }
 }
+
+}  // namespace detail
+
+namespace {
+
+using detail::ecrire_echappe;
+using detail::longueur_echappee;
 
 // Byte order of two names given as raw tokens, decoding only those that hold an escape.
 bool strictement_avant(std::string_view a, bool a_echappe, std::string_view b, bool b_echappe) {

@@ -89,4 +89,18 @@ class DictionnaireCanonique {
 // The canonical text of these members (sorted here). Nothing when a name appears twice.
 std::optional<TexteClair> canonique_depuis_membres(std::vector<MembreBrut>& membres);
 
+// The byte-level pieces the other JSON readers and writers of the vault share.
+namespace detail {
+// Offset of the first byte of [p, fin) that may end a plain run inside a JSON text ('"', '\\', a
+// control character, a byte of a multi-byte sequence); the length if none.
+std::size_t course_ordinaire(const char* p, const char* fin);
+// Length of the well-formed UTF-8 sequence at p (first byte at least 0x80), or 0: no overlong
+// form, no surrogate, nothing above U+10FFFF (the JSON reader's table).
+std::size_t sequence_utf8(const unsigned char* p, const unsigned char* fin);
+// The length of a text once escaped as the canonical writer does, or nothing on invalid UTF-8.
+std::optional<std::size_t> longueur_echappee(std::string_view texte);
+// Writes the text escaped (valid UTF-8 only); answers the end of what it wrote.
+char* ecrire_echappe(std::string_view texte, char* sortie);
+}  // namespace detail
+
 }  // namespace zelmo::coffre

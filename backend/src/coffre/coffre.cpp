@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 #include "coffre/canonique.hpp"
+#include "coffre/lecteur_json.hpp"
 #include "import/unicode.hpp"
 
 namespace zelmo::coffre {
@@ -25,18 +28,19 @@ bool est_dictionnaire_de_textes(const Entrees& entrees) {
   return std::all_of(entrees.begin(), entrees.end(), [](const Entrees& v) { return v.is_string(); });
 }
 
-struct EffacementEntrees {
-  Entrees& entrees;
-  ~EffacementEntrees() { effacer(entrees); }
-};
-
 }  // namespace
 
 void effacer(nlohmann::json& valeur) {
-  if (valeur.is_string()) {
-    effacer(valeur.get_ref<std::string&>());
-  } else if (valeur.is_structured()) {
-    for (auto& v : valeur) effacer(v);
+  // Without recursion: a value nested a hundred thousand levels deep must not exhaust the stack.
+  std::vector<nlohmann::json*> a_voir{&valeur};
+  while (!a_voir.empty()) {
+    nlohmann::json* v = a_voir.back();
+    a_voir.pop_back();
+    if (v->is_string()) {
+      effacer(v->get_ref<std::string&>());
+    } else if (v->is_structured()) {
+      for (auto& enfant : *v) a_voir.push_back(&enfant);
+    }
   }
 }
 
@@ -85,28 +89,8 @@ ResultatCoffre<Cle> desceller_cle(const CleScellee& scellee, std::span<const uns
   return cle;
 }
 
-ResultatCoffre<Entrees> desceller_contenu(const Cle& cle, const ContenuScelle& contenu) {
-  auto nonce = depuis_base64(contenu.nonce);
-  if (!nonce || nonce->size() != taille_nonce) return echec(TypeErreur::FichierIllisible);
-  OctetsSecrets tampon;
-  if (!depuis_base64_rapide(contenu.donnees, tampon)) return echec(TypeErreur::FichierIllisible);
-  // The key is already proven right: a failure here is damage, not a wrong secret.
-  if (!dechiffrer_sur_place(tampon, *nonce, etiquette_contenu, cle)) return echec(TypeErreur::FichierIllisible);
-  const auto* debut = reinterpret_cast<const char*>(tampon.data());
-  Entrees entrees = Entrees::parse(debut, debut + (tampon.size() - taille_tag), nullptr, false);
-  if (!est_dictionnaire_de_textes(entrees)) {
-    effacer(entrees);
-    return echec(TypeErreur::FichierIllisible);
-  }
-  return entrees;
-}
-
-ResultatCoffre<TexteClair> desceller_texte(const Cle& cle, const ContenuScelle& contenu) {
-  return desceller_texte(cle, contenu.nonce, contenu.donnees);
-}
-
-ResultatCoffre<TexteClair> desceller_texte(const Cle& cle, std::string_view nonce_base64,
-                                           std::string_view donnees_base64) {
+ResultatCoffre<TexteClair> dechiffrer_contenu(const Cle& cle, std::string_view nonce_base64,
+                                              std::string_view donnees_base64) {
   auto nonce = depuis_base64(nonce_base64);
   if (!nonce || nonce->size() != taille_nonce) return echec(TypeErreur::FichierIllisible);
   TexteClair clair;
@@ -116,16 +100,37 @@ ResultatCoffre<TexteClair> desceller_texte(const Cle& cle, std::string_view nonc
   if (!dechiffrer_sur_place({reinterpret_cast<unsigned char*>(t.data()), t.size()}, *nonce, etiquette_contenu, cle))
     return echec(TypeErreur::FichierIllisible);
   t.resize(t.size() - taille_tag);
+  return clair;
+}
+
+ResultatCoffre<Entrees> desceller_contenu(const Cle& cle, const ContenuScelle& contenu) {
+  auto clair = dechiffrer_contenu(cle, contenu.nonce, contenu.donnees);
+  if (!clair) return Echec{clair.erreur()};
+  auto lu = lire_dictionnaire(clair->texte());
+  if (!lu) return echec(TypeErreur::FichierIllisible);
+  Entrees entrees = Entrees::object();
+  auto& objet = entrees.get_ref<Entrees::object_t&>();
+  // Each text copied once into a buffer of its exact size: nothing grows and leaves a copy.
+  for (const auto& [nom, valeur] : *lu)
+    objet.emplace(std::string(nom.data(), nom.size()), std::string(valeur.data(), valeur.size()));
+  return entrees;
+}
+
+ResultatCoffre<TexteClair> desceller_texte(const Cle& cle, const ContenuScelle& contenu) {
+  return desceller_texte(cle, contenu.nonce, contenu.donnees);
+}
+
+ResultatCoffre<TexteClair> desceller_texte(const Cle& cle, std::string_view nonce_base64,
+                                           std::string_view donnees_base64) {
+  auto clair = dechiffrer_contenu(cle, nonce_base64, donnees_base64);
+  if (!clair) return Echec{clair.erreur()};
   // What this program writes is canonical and goes out as it is.
-  if (est_canonique(t)) return clair;
-  // Another writer's text (blanks, another order, other escapes): the general reader, then the
-  // canonical text of what it read.
-  Entrees entrees = Entrees::parse(t.data(), t.data() + t.size(), nullptr, false);
-  EffacementEntrees effacement{entrees};
-  if (!est_dictionnaire_de_textes(entrees)) return echec(TypeErreur::FichierIllisible);
-  auto canonique = texte_canonique(entrees);
-  if (!canonique) return echec(TypeErreur::FichierIllisible);
-  return std::move(*canonique);
+  if (est_canonique(clair->texte())) return std::move(*clair);
+  // Another writer's text (blanks, another order, other escapes): read, then written canonically.
+  // Anything but one object of texts (nesting of any depth included) is refused here.
+  auto lu = lire_dictionnaire(clair->texte());
+  if (!lu) return echec(TypeErreur::FichierIllisible);
+  return texte_canonique(*lu);
 }
 
 namespace {
@@ -135,7 +140,9 @@ namespace {
 // and no plain text left behind: the encryption overwrites it where it lies.
 template <class Ecrire>
 ResultatCoffre<std::string> sceller_dans_fichier(const CoffreOuvert& coffre, std::size_t longueur, Ecrire&& ecrire,
-                                                 SourceAleatoire& aleatoire) {
+                                                 SourceAleatoire& aleatoire, std::size_t taille_max) {
+  // Refused before anything is built: a file its readers would refuse is never written.
+  if (coffre.taille_fichier(longueur) > taille_max) return echec(TypeErreur::TropVolumineux);
   unsigned char nonce[taille_nonce];
   if (!aleatoire.tirer(nonce)) return echec(TypeErreur::Interne);
   const std::size_t scelle = longueur + taille_tag;
@@ -169,18 +176,33 @@ ResultatCoffre<std::string> sceller_dans_fichier(const CoffreOuvert& coffre, std
 
 }  // namespace
 
-ResultatCoffre<std::string> CoffreOuvert::sceller(const Entrees& entrees, SourceAleatoire& aleatoire) const {
+std::size_t CoffreOuvert::taille_fichier(std::size_t longueur) const {
+  // The header's length depends on the costs' digits only: every other member has a fixed length.
+  const std::string entete = debut_fichier(derivation_, acces_, std::string(taille_base64(taille_nonce), 'A'));
+  if (longueur > std::numeric_limits<std::size_t>::max() / 2) return std::numeric_limits<std::size_t>::max();
+  return entete.size() + taille_base64(longueur + taille_tag) + fin_fichier.size();
+}
+
+ResultatCoffre<std::string> CoffreOuvert::sceller(const Entrees& entrees, SourceAleatoire& aleatoire,
+                                                  std::size_t taille_max) const {
   if (!est_dictionnaire_de_textes(entrees)) return echec(TypeErreur::Interne);
   // Compact, members in ascending byte order (the map's order), the writer's escapes.
   const auto longueur = longueur_canonique(entrees);
   if (!longueur) return echec(TypeErreur::Interne);
   return sceller_dans_fichier(
-      *this, *longueur, [&](char* sortie) { ecrire_canonique(entrees, sortie); }, aleatoire);
+      *this, *longueur, [&](char* sortie) { ecrire_canonique(entrees, sortie); }, aleatoire, taille_max);
 }
 
 ResultatCoffre<std::string> CoffreOuvert::sceller_ecrit(std::size_t longueur, const std::function<void(char*)>& ecrire,
-                                                        SourceAleatoire& aleatoire) const {
-  return sceller_dans_fichier(*this, longueur, ecrire, aleatoire);
+                                                        SourceAleatoire& aleatoire, std::size_t taille_max) const {
+  return sceller_dans_fichier(*this, longueur, ecrire, aleatoire, taille_max);
+}
+
+ResultatCoffre<std::string> CoffreOuvert::sceller_texte(std::string_view texte, SourceAleatoire& aleatoire,
+                                                        std::size_t taille_max) const {
+  return sceller_dans_fichier(
+      *this, texte.size(), [&](char* sortie) { std::memcpy(sortie, texte.data(), texte.size()); }, aleatoire,
+      taille_max);
 }
 
 ResultatCoffre<std::string> tirer_code_secours(SourceAleatoire& aleatoire) {
@@ -253,32 +275,30 @@ ResultatCoffre<CoffreEtTexte> ouvrir_texte(std::string_view fichier, std::string
   return CoffreEtTexte{CoffreOuvert(std::move(f.acces), std::move(*cle), f.derivation), std::move(*texte)};
 }
 
-ResultatCoffre<CoffreEtEntrees> ouvrir_par_secours(std::string_view fichier, std::string_view code_saisi,
-                                                   std::string_view nouveau_mot_de_passe,
-                                                   SourceAleatoire& aleatoire) {
+ResultatCoffre<CoffreEtTexte> ouvrir_par_secours(std::string_view fichier, std::string_view code_saisi,
+                                                 std::string_view nouveau_mot_de_passe, SourceAleatoire& aleatoire) {
   // Before anything is read or derived.
   if (!mot_de_passe_assez_long(nouveau_mot_de_passe)) return echec(TypeErreur::MotDePasseTropCourt);
-  auto lu = analyser(fichier);
+  auto lu = analyser_sans_copie(fichier);
   if (!lu) return Echec{lu.erreur()};
+  Fichier& f = lu->fichier;
   const OctetsSecrets code = normaliser_code_secours(code_saisi);
-  auto cle = desceller_cle(lu->acces.secours, code, etiquette_secours, lu->derivation);
+  auto cle = desceller_cle(f.acces.secours, code, etiquette_secours, f.derivation);
   if (!cle) return Echec{cle.erreur()};
-  auto entrees = desceller_contenu(*cle, lu->contenu);
-  if (!entrees) return Echec{entrees.erreur()};
-  EffacementEntrees effacement{*entrees};
-  auto copie_mdp =
-      sceller_cle(*cle, octets(nouveau_mot_de_passe), etiquette_mot_de_passe, lu->derivation, aleatoire);
+  auto texte = desceller_texte(*cle, f.contenu.nonce, lu->donnees(fichier));
+  if (!texte) return Echec{texte.erreur()};
+  auto copie_mdp = sceller_cle(*cle, octets(nouveau_mot_de_passe), etiquette_mot_de_passe, f.derivation, aleatoire);
   if (!copie_mdp) return Echec{copie_mdp.erreur()};
-  Acces acces{std::move(*copie_mdp), std::move(lu->acces.secours)};
-  return CoffreEtEntrees{CoffreOuvert(std::move(acces), std::move(*cle), lu->derivation), std::move(*entrees)};
+  Acces acces{std::move(*copie_mdp), std::move(f.acces.secours)};
+  return CoffreEtTexte{CoffreOuvert(std::move(acces), std::move(*cle), f.derivation), std::move(*texte)};
 }
 
 ResultatCoffre<CoffreEtFichier> changer_mot_de_passe(std::string_view fichier, std::string_view ancien,
                                                      std::string_view nouveau, SourceAleatoire& aleatoire) {
   if (!mot_de_passe_assez_long(nouveau)) return echec(TypeErreur::MotDePasseTropCourt);
-  auto ouvert = ouvrir(fichier, ancien);
+  // The entries travel as their canonical text, never as a DOM.
+  auto ouvert = ouvrir_texte(fichier, ancien);
   if (!ouvert) return Echec{ouvert.erreur()};
-  EffacementEntrees effacement{ouvert->entrees};
   const CoffreOuvert& actuel = ouvert->coffre;
   auto copie_mdp = sceller_cle(actuel.cle(), octets(nouveau), etiquette_mot_de_passe, actuel.derivation(), aleatoire);
   if (!copie_mdp) return Echec{copie_mdp.erreur()};
@@ -286,7 +306,7 @@ ResultatCoffre<CoffreEtFichier> changer_mot_de_passe(std::string_view fichier, s
   std::memcpy(cle.data(), actuel.cle().data(), taille_cle);
   CoffreOuvert nouveau_coffre(Acces{std::move(*copie_mdp), actuel.acces().secours}, std::move(cle),
                               actuel.derivation());
-  auto octets_fichier = nouveau_coffre.sceller(ouvert->entrees, aleatoire);
+  auto octets_fichier = nouveau_coffre.sceller_texte(ouvert->texte.texte(), aleatoire);
   if (!octets_fichier) return Echec{octets_fichier.erreur()};
   return CoffreEtFichier{std::move(nouveau_coffre), std::move(*octets_fichier)};
 }
@@ -296,19 +316,35 @@ ResultatCoffre<std::string> proteger_texte(std::string_view texte, std::string_v
   auto cree = creer(mot_de_passe, couts, aleatoire);
   if (!cree) return Echec{cree.erreur()};
   effacer(cree->code_secours);  // never shown nor kept: nobody can open the recovery copy
-  Entrees entrees = Entrees::object();
-  entrees["contenu"] = std::string(texte);
-  EffacementEntrees effacement{entrees};
-  return cree->coffre.sceller(entrees, aleatoire);
+  if (!unicode::utf8_valide(texte)) return echec(TypeErreur::Interne);
+  // {"contenu":"…"}, written where it is sealed.
+  const std::size_t echappe = *detail::longueur_echappee(texte);
+  constexpr std::string_view avant = "{\"contenu\":\"";
+  constexpr std::string_view apres = "\"}";
+  return cree->coffre.sceller_ecrit(
+      avant.size() + echappe + apres.size(),
+      [&](char* sortie) {
+        std::memcpy(sortie, avant.data(), avant.size());
+        char* fin = detail::ecrire_echappe(texte, sortie + avant.size());
+        std::memcpy(fin, apres.data(), apres.size());
+      },
+      aleatoire, taille_max_fichier_echange);
 }
 
-ResultatCoffre<std::string> lire_texte_protege(std::string_view fichier, std::string_view mot_de_passe) {
-  auto ouvert = ouvrir(fichier, mot_de_passe);
-  if (!ouvert) return Echec{ouvert.erreur()};
-  EffacementEntrees effacement{ouvert->entrees};
-  auto it = ouvert->entrees.find("contenu");
-  if (it == ouvert->entrees.end()) return echec(TypeErreur::FichierIllisible);
-  return std::string(it->get_ref<const std::string&>());
+ResultatCoffre<TexteClair> lire_texte_protege(std::string_view fichier, std::string_view mot_de_passe) {
+  auto lu = analyser_sans_copie(fichier);
+  if (!lu) return Echec{lu.erreur()};
+  Fichier& f = lu->fichier;
+  auto cle = desceller_cle(f.acces.mot_de_passe, octets(mot_de_passe), etiquette_mot_de_passe, f.derivation);
+  if (!cle) return Echec{cle.erreur()};
+  auto clair = dechiffrer_contenu(*cle, f.contenu.nonce, lu->donnees(fichier));
+  if (!clair) return Echec{clair.erreur()};
+  // The sender knows the password: the text is outside input, read by the bounded reader.
+  auto entrees = lire_dictionnaire(clair->texte());
+  if (!entrees) return echec(TypeErreur::FichierIllisible);
+  auto it = entrees->find(std::string_view("contenu"));
+  if (it == entrees->end()) return echec(TypeErreur::FichierIllisible);
+  return TexteClair(std::string(it->second.data(), it->second.size()));
 }
 
 }  // namespace zelmo::coffre

@@ -38,12 +38,20 @@ class CoffreOuvert {
   const ParametresDerivation& derivation() const { return derivation_; }
   const Cle& cle() const { return cle_; }
 
-  // A complete vault file holding these entries under a new nonce. Fails with Interne.
-  ResultatCoffre<std::string> sceller(const Entrees& entrees, SourceAleatoire& aleatoire) const;
+  // A complete vault file holding these entries under a new nonce. Fails with Interne, or with
+  // TropVolumineux (before anything is built) when the file would be larger than `taille_max`.
+  ResultatCoffre<std::string> sceller(const Entrees& entrees, SourceAleatoire& aleatoire,
+                                      std::size_t taille_max = taille_max_fichier) const;
   // The same from a writer of the entries' canonical text (coffre/canonique.hpp), which writes
   // exactly `longueur` bytes where they are sealed: no DOM, no copy of the plain text.
   ResultatCoffre<std::string> sceller_ecrit(std::size_t longueur, const std::function<void(char*)>& ecrire,
-                                            SourceAleatoire& aleatoire) const;
+                                            SourceAleatoire& aleatoire,
+                                            std::size_t taille_max = taille_max_fichier) const;
+  // The same from a text already canonical.
+  ResultatCoffre<std::string> sceller_texte(std::string_view texte, SourceAleatoire& aleatoire,
+                                            std::size_t taille_max = taille_max_fichier) const;
+  // The size of the file sealing a plain text of `longueur` bytes.
+  std::size_t taille_fichier(std::size_t longueur) const;
 
  private:
   Acces acces_;
@@ -61,10 +69,14 @@ ResultatCoffre<CleScellee> sceller_cle(const Cle& cle, std::span<const unsigned 
                                        SourceAleatoire& aleatoire);
 ResultatCoffre<Cle> desceller_cle(const CleScellee& scellee, std::span<const unsigned char> secret,
                                   std::string_view etiquette, const ParametresDerivation& couts);
+// The decrypted text of the content, as it was sealed (not read).
+ResultatCoffre<TexteClair> dechiffrer_contenu(const Cle& cle, std::string_view nonce_base64,
+                                              std::string_view donnees_base64);
+// The entries as a DOM (read without nlohmann's parser, see coffre/lecteur_json.hpp).
 ResultatCoffre<Entrees> desceller_contenu(const Cle& cle, const ContenuScelle& contenu);
 // The entries as their canonical text: the decrypted text itself when it is canonical (checked),
-// otherwise read by the general reader and written canonically. The same entries, the same
-// failures as desceller_contenu.
+// otherwise read by the reader of any writer's JSON (coffre/lecteur_json.hpp) and written
+// canonically. The same entries, the same failures as desceller_contenu.
 ResultatCoffre<TexteClair> desceller_texte(const Cle& cle, const ContenuScelle& contenu);
 ResultatCoffre<TexteClair> desceller_texte(const Cle& cle, std::string_view nonce_base64,
                                            std::string_view donnees_base64);
@@ -96,15 +108,18 @@ ResultatCoffre<CoffreCreeEnMemoire> creer(std::string_view mot_de_passe, const P
 ResultatCoffre<CoffreEtEntrees> ouvrir(std::string_view fichier, std::string_view mot_de_passe);
 // As ouvrir, the entries as their canonical text.
 ResultatCoffre<CoffreEtTexte> ouvrir_texte(std::string_view fichier, std::string_view mot_de_passe);
-ResultatCoffre<CoffreEtEntrees> ouvrir_par_secours(std::string_view fichier, std::string_view code_saisi,
-                                                   std::string_view nouveau_mot_de_passe,
-                                                   SourceAleatoire& aleatoire);
+// Opens with the recovery code and seals the content key under the new password; the entries as
+// their canonical text.
+ResultatCoffre<CoffreEtTexte> ouvrir_par_secours(std::string_view fichier, std::string_view code_saisi,
+                                                 std::string_view nouveau_mot_de_passe,
+                                                 SourceAleatoire& aleatoire);
 ResultatCoffre<CoffreEtFichier> changer_mot_de_passe(std::string_view fichier, std::string_view ancien,
                                                      std::string_view nouveau, SourceAleatoire& aleatoire);
 
-// A one-entry vault ("contenu") whose recovery copy nobody can open.
+// A one-entry vault ("contenu") whose recovery copy nobody can open. TropVolumineux when the file
+// would be larger than an exchange file may be.
 ResultatCoffre<std::string> proteger_texte(std::string_view texte, std::string_view mot_de_passe,
                                            const ParametresDerivation& couts, SourceAleatoire& aleatoire);
-ResultatCoffre<std::string> lire_texte_protege(std::string_view fichier, std::string_view mot_de_passe);
+ResultatCoffre<TexteClair> lire_texte_protege(std::string_view fichier, std::string_view mot_de_passe);
 
 }  // namespace zelmo::coffre

@@ -313,6 +313,10 @@ ResultatCoffre<FichierLu> analyser_sans_copie(std::string_view texte) {
     return FichierLu{std::move(f), true, static_cast<std::size_t>(donnees.data() - texte.data()), donnees.size()};
   }
 
+  // JSON text never holds a NUL byte (inside a text it must be escaped), but the general reader
+  // takes one for the end of its input: a valid file followed by a NUL and anything would pass.
+  if (texte.find('\0') != std::string_view::npos) return echec(TypeErreur::FichierIllisible);
+
   LecteurStrict lecteur;
   bool lu = false;
   try {

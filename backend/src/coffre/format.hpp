@@ -2,6 +2,7 @@
 // twice, the sealed entries), and its strict reading. The same format serves the transfer file and
 // the protected exchange file.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -22,6 +23,13 @@ struct ParametresDerivation {
   bool operator==(const ParametresDerivation&) const = default;
 };
 inline constexpr ParametresDerivation couts_par_defaut{65536, 3, 1};
+
+// The largest vault-format file the readers of this program accept (a transfer file being
+// installed, the reading tool): what a save may write is bounded by it, so that every vault this
+// program writes can be read back and moved.
+inline constexpr std::size_t taille_max_fichier = 200u * 1024 * 1024;  // 209 715 200 bytes
+// The largest exchange file the exchange screen opens; a protected one is written within it.
+inline constexpr std::size_t taille_max_fichier_echange = 20u * 1024 * 1024;  // 20 971 520 bytes
 
 // Upper bounds refused on reading, before anything is derived.
 inline constexpr std::uint32_t memoire_kio_max = 1048576;  // 1 GiB
@@ -59,8 +67,9 @@ struct Fichier {
   ContenuScelle contenu;
 };
 
-// The five kinds of vault failure.
-enum class TypeErreur { MotDePasseTropCourt, AccesRefuse, FichierIllisible, VersionInconnue, Interne };
+// The kinds of vault failure: the five of reading and opening, and a file that would be larger
+// than its readers accept (refused before it is written).
+enum class TypeErreur { MotDePasseTropCourt, AccesRefuse, FichierIllisible, VersionInconnue, Interne, TropVolumineux };
 
 struct ErreurCoffre {
   TypeErreur type;
@@ -75,7 +84,8 @@ inline Echec<ErreurCoffre> echec(TypeErreur type) { return Echec{ErreurCoffre{ty
 
 // Strict reading, in this order: the header alone (a file of another kind or version is told apart
 // from a damaged one), then the whole file (missing members, exact types, unsigned 32-bit range,
-// duplicated members anywhere, anything after the value), then the upper bounds of the costs.
+// duplicated members anywhere, anything but blanks after the value, a NUL byte anywhere), then the
+// upper bounds of the costs.
 // Nothing is decoded or decrypted here.
 ResultatCoffre<Fichier> analyser(std::span<const unsigned char> octets);
 ResultatCoffre<Fichier> analyser(std::string_view texte);

@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "coffre/coffre.hpp"
+#include "coffre/lecteur_json.hpp"
 #include "commandes/erreurs.hpp"
 #include "import/lecture.hpp"
 
@@ -65,19 +66,25 @@ int ligne_de_commande(const std::vector<std::string>& a, int fd_entree, std::ost
     return 2;
   }
   // A transfer file is the largest vault-format file the application accepts.
-  auto texte = importation::lire_texte_limite(a[2], importation::limite_transfert);
-  if (!texte) return refus(commandes::depuis(texte.erreur()), erreurs);
+  auto texte = importation::lire_texte_limite(a[2], taille_max_fichier);
+  if (!texte) {
+    if (texte.erreur().type == importation::TypeErreurLecture::TropVolumineux)
+      return refus(commandes::ErreurCommande::CoffreTropVolumineux, erreurs);
+    return refus(commandes::depuis(texte.erreur()), erreurs);
+  }
   if (auto forme = verifier_forme(*texte); !forme) return refus(commandes::depuis(forme.erreur()), erreurs);
   if (a[1] == "verifier") return 0;
 
   auto mot_de_passe = lire_mot_de_passe(fd_entree, erreurs);
   if (!mot_de_passe) return refus(commandes::ErreurCommande::Interne, erreurs);
-  auto ouvert = ouvrir(*texte, std::string_view(reinterpret_cast<const char*>(mot_de_passe->data()), mot_de_passe->size()));
+  auto ouvert =
+      ouvrir_texte(*texte, std::string_view(reinterpret_cast<const char*>(mot_de_passe->data()), mot_de_passe->size()));
   if (!ouvert) return refus(commandes::depuis(ouvert.erreur()), erreurs);
-  std::string json = ouvert->entrees.dump(2, ' ', false);
-  sortie << json << '\n' << std::flush;
-  effacer(json);
-  effacer(ouvert->entrees);
+  // The canonical text always reads back; it is laid out for a reader, in wiped buffers.
+  auto entrees = lire_dictionnaire(ouvert->texte.texte());
+  if (!entrees) return refus(commandes::ErreurCommande::Interne, erreurs);
+  const TexteClair json = texte_indente(*entrees);
+  sortie << json.texte() << '\n' << std::flush;
   return 0;
 }
 

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "coffre/canonique.hpp"
+#include "coffre/lecteur_json.hpp"
 
 namespace zelmo::commandes {
 
@@ -110,19 +111,24 @@ std::string phrase_argument_mal_type(const std::string& nom, const std::string& 
   return "l'argument « " + argument + " » de la commande « " + nom + " » n'a pas le type attendu";
 }
 
-Repartiteur::Repartiteur(std::size_t fils_rapides, std::size_t fils_longs)
-    : rapides_(fils_rapides), longs_(fils_longs) {}
+Repartiteur::Repartiteur(std::size_t fils_rapides, std::size_t fils_longs, std::size_t fils_derivation)
+    : rapides_(fils_rapides), longs_(fils_longs), derivations_(fils_derivation) {}
 
 Repartiteur::~Repartiteur() { arreter(); }
 
 void Repartiteur::arreter() {
   rapides_.arreter();
   longs_.arreter();
+  derivations_.arreter();
 }
 
 void Repartiteur::enregistrer(Commande commande) {
   auto nom = commande.nom;
   commandes_.insert_or_assign(std::move(nom), std::move(commande));
+}
+
+void Repartiteur::refuser_corps_trop_volumineux(const std::string& nom, std::string refus) {
+  refus_volume_.insert_or_assign(nom, std::move(refus));
 }
 
 namespace {
@@ -216,38 +222,89 @@ std::variant<Appel, std::string> Repartiteur::decoder(const Commande& commande, 
     // Not taken: back to the general path, which wipes the body once parsed.
     corps.octets = std::move(*partage);
   }
-  Json recu;
-  if (corps.octets.empty()) {
-    recu = Json::object();
-  } else {
-    recu = Json::parse(corps.octets.begin(), corps.octets.end(), nullptr, false);
-    // The body may hold a password or the whole content of the vault: wipe it once parsed.
-    sodium_memzero(corps.octets.data(), corps.octets.size());
-    if (recu.is_discarded() || !recu.is_object()) return phrase_arguments_illisibles(commande.nom);
-  }
-  for (const auto& argument : commande.arguments) {
-    auto it = recu.find(argument.nom);
-    if (it == recu.end()) return phrase_argument_manquant(commande.nom, argument.nom);
-    bool bon = false;
-    switch (argument.type) {
-      case TypeArgument::Texte:
-        bon = it->is_string();
-        break;
-      case TypeArgument::DictionnaireTextes:
-      case TypeArgument::DictionnaireTextesCanonique:
-        bon = it->is_object();
-        if (bon)
-          for (const auto& v : *it)
-            if (!v.is_string()) {
-              bon = false;
-              break;
-            }
-        break;
+  // The general path: any JSON object, read without a DOM of its own (see coffre/lecteur_json.hpp:
+  // a password or the entries never pass through buffers freed without being wiped). Only the
+  // declared arguments are kept, each with its declared type; a name given twice keeps its last
+  // value, as a DOM would.
+  struct Effacement {
+    Appel& appel;
+    std::vector<unsigned char>& octets;
+    bool garder = false;
+    ~Effacement() {
+      // The body may hold a password or the whole content of the vault.
+      sodium_memzero(octets.data(), octets.size());
+      if (!garder) coffre::effacer(appel.arguments);
     }
-    if (!bon) return phrase_argument_mal_type(commande.nom, argument.nom);
-    // Only declared arguments travel on; "application", "session" and the like are never taken.
-    appel.arguments[argument.nom] = std::move(*it);
+  } effacement{appel, corps.octets};
+  enum class Etat { Absent, Bon, MalType };
+  std::vector<Etat> etats(commande.arguments.size(), Etat::Absent);
+  if (!corps.octets.empty()) {
+    coffre::LecteurJson l({reinterpret_cast<const char*>(corps.octets.data()), corps.octets.size()});
+    l.bom();
+    l.blancs();
+    if (!l.prendre('{')) return phrase_arguments_illisibles(commande.nom);
+    l.blancs();
+    if (!l.prendre('}')) {
+      for (;;) {
+        coffre::ChaineSecrete nom_lu;
+        if (!l.chaine(&nom_lu)) return phrase_arguments_illisibles(commande.nom);
+        const std::string nom(nom_lu.data(), nom_lu.size());
+        l.blancs();
+        if (!l.prendre(':')) return phrase_arguments_illisibles(commande.nom);
+        l.blancs();
+        std::size_t i = 0;
+        while (i < commande.arguments.size() && commande.arguments[i].nom != nom) ++i;
+        if (i == commande.arguments.size()) {
+          if (!l.sauter_valeur()) return phrase_arguments_illisibles(commande.nom);
+        } else {
+          // A value replaced by a later one of the same name is wiped first.
+          if (auto it = appel.arguments.find(nom); it != appel.arguments.end()) {
+            coffre::effacer(*it);
+            appel.arguments.erase(it);
+          }
+          const std::size_t debut = l.position();
+          bool bon = false;
+          if (commande.arguments[i].type == TypeArgument::Texte) {
+            coffre::ChaineSecrete valeur;
+            if (l.courant() == '"' && l.chaine(&valeur)) {
+              bon = true;
+              // One copy, into a buffer of its exact size, wiped with the arguments.
+              appel.arguments[nom] = std::string(valeur.data(), valeur.size());
+            }
+          } else {
+            coffre::DictionnaireSecret valeur;
+            if (l.courant() == '{' && l.objet_de_textes(valeur)) {
+              bon = true;
+              Json objet = Json::object();
+              auto& membres = objet.get_ref<Json::object_t&>();
+              for (const auto& [n, v] : valeur) membres.emplace(std::string(n.data(), n.size()), std::string(v.data(), v.size()));
+              appel.arguments[nom] = std::move(objet);
+            }
+          }
+          if (!bon) {
+            // Not of the declared type: still valid JSON to be skipped, or the body is illegible.
+            l.revenir(debut);
+            if (!l.sauter_valeur()) return phrase_arguments_illisibles(commande.nom);
+          }
+          etats[i] = bon ? Etat::Bon : Etat::MalType;
+        }
+        l.blancs();
+        if (l.prendre(',')) {
+          l.blancs();
+          continue;
+        }
+        if (!l.prendre('}')) return phrase_arguments_illisibles(commande.nom);
+        break;
+      }
+    }
+    l.blancs();
+    if (!l.fini()) return phrase_arguments_illisibles(commande.nom);
   }
+  for (std::size_t i = 0; i < commande.arguments.size(); ++i) {
+    if (etats[i] == Etat::Absent) return phrase_argument_manquant(commande.nom, commande.arguments[i].nom);
+    if (etats[i] == Etat::MalType) return phrase_argument_mal_type(commande.nom, commande.arguments[i].nom);
+  }
+  effacement.garder = true;
   return appel;
 }
 
@@ -270,6 +327,9 @@ void Repartiteur::repartir(const std::string& nom, LecteurCorps lire, Repondeur 
         return;
       }
       r.repondre(commande->executer(std::get<Appel>(decode)));
+    } catch (const CorpsTropVolumineux&) {
+      const auto refus = refus_volume_.find(commande->nom);
+      r.repondre(Reponse::echec(refus != refus_volume_.end() ? refus->second : std::string("interne")));
     } catch (const std::exception&) {
       // Messages of exceptions may hold anything; the page only ever sees the code.
       r.repondre(Reponse::echec("interne"));
@@ -277,7 +337,11 @@ void Repartiteur::repartir(const std::string& nom, LecteurCorps lire, Repondeur 
       r.repondre(Reponse::echec("interne"));
     }
   };
-  (commande->voie == Voie::Rapide ? rapides_ : longs_).soumettre(std::move(tache));
+  switch (commande->voie) {
+    case Voie::Rapide: rapides_.soumettre(std::move(tache)); break;
+    case Voie::Longue: longs_.soumettre(std::move(tache)); break;
+    case Voie::Derivation: derivations_.soumettre(std::move(tache)); break;
+  }
 }
 
 }  // namespace zelmo::commandes

@@ -1,4 +1,4 @@
-// The command channel's transport: requests by exact name, argument decoding, two worker lanes,
+// The command channel's transport: requests by exact name, argument decoding, three worker lanes,
 // and exactly one reply per request. Knows nothing of the window system.
 #pragma once
 #include <condition_variable>
@@ -10,6 +10,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 #include <variant>
 #include <string>
@@ -94,8 +95,11 @@ struct Argument {
   TypeArgument type;
 };
 
-// Quick commands never queue behind commands that wait on a dialog or a long derivation.
-enum class Voie { Rapide, Longue };
+// Quick commands never queue behind commands that wait on a dialog or a long derivation; key
+// derivations that take no lock, whose costs come from a file received from outside (up to 1 GiB
+// and 20 passes each), have a lane of their own with one worker, so that they neither hold back
+// the vault's commands nor run many at once.
+enum class Voie { Rapide, Longue, Derivation };
 
 struct Commande {
   std::string nom;
@@ -130,17 +134,28 @@ std::string phrase_arguments_illisibles(const std::string& nom);
 std::string phrase_argument_manquant(const std::string& nom, const std::string& argument);
 std::string phrase_argument_mal_type(const std::string& nom, const std::string& argument);
 inline constexpr std::size_t taille_max_corps = 256u * 1024 * 1024;
+// Thrown by a body reader that meets more than taille_max_corps bytes.
+struct CorpsTropVolumineux : std::runtime_error {
+  CorpsTropVolumineux() : std::runtime_error("corps de requête trop volumineux") {}
+};
 
 class Repartiteur {
  public:
   using LecteurCorps = std::function<Corps()>;  // runs on the worker; throws on a read failure
 
-  Repartiteur(std::size_t fils_rapides, std::size_t fils_longs);
+  Repartiteur(std::size_t fils_rapides, std::size_t fils_longs, std::size_t fils_derivation = 1);
   ~Repartiteur();
 
   // Registration happens before the first request; the table is read-only afterwards.
   void enregistrer(Commande commande);
+  // The failure value of that command when its body is larger than the channel takes ("interne"
+  // unless given).
+  void refuser_corps_trop_volumineux(const std::string& nom, std::string refus);
   bool connait(const std::string& nom) const { return commandes_.contains(nom); }
+  std::optional<Voie> voie(const std::string& nom) const {
+    const auto it = commandes_.find(nom);
+    return it == commandes_.end() ? std::nullopt : std::optional<Voie>(it->second.voie);
+  }
 
   // Matches the name exactly; an unknown name is answered at once. Otherwise the body is read and
   // the arguments decoded on a worker of the command's lane, then the command runs there.
@@ -153,8 +168,10 @@ class Repartiteur {
 
  private:
   std::map<std::string, Commande, std::less<>> commandes_;
+  std::map<std::string, std::string, std::less<>> refus_volume_;
   Reserve rapides_;
   Reserve longs_;
+  Reserve derivations_;
 };
 
 }  // namespace zelmo::commandes

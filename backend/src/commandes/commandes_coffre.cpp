@@ -2,6 +2,7 @@
 // and seal or open protected exchange files. Every failure becomes one command error here.
 #include <system_error>
 
+#include "coffre/lecteur_json.hpp"
 #include "commandes/erreurs.hpp"
 #include "commandes/registre.hpp"
 #include "export/emplacement.hpp"
@@ -43,14 +44,34 @@ Resultat<depot::Octets, E> lire_fichier_coffre(const fs::path& dossier) {
   return std::move(**lu);
 }
 
-// Whether "coffre.zelmo" is a regular file. A folder that cannot be examined is reported as such
-// rather than taken for an absent vault.
-Resultat<bool, E> coffre_present(const fs::path& dossier) {
-  std::error_code ec;
-  const auto etat = fs::status(dossier / depot::nom_coffre, ec);
-  if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory)
-    return Echec{E::DisqueInaccessible};
-  return fs::is_regular_file(etat);
+// What stands at the vault's name, examined as the data folder examines it (a link is not
+// followed). A folder that cannot be examined is reported as such rather than taken for an absent
+// vault.
+Resultat<depot::EntreeCoffre, E> entree_coffre(const fs::path& dossier) {
+  auto entree = depot::examiner_coffre(dossier);
+  if (!entree) return Echec{E::DisqueInaccessible};
+  return *entree;
+}
+
+// Creation and installation never replace anything: a vault file is a vault already there;
+// anything else at its name is said as such.
+std::optional<E> place_pour_un_coffre(depot::EntreeCoffre entree) {
+  switch (entree) {
+    case depot::EntreeCoffre::Absente: return std::nullopt;
+    case depot::EntreeCoffre::Fichier: return E::CoffreDejaPresent;
+    case depot::EntreeCoffre::Autre: return E::EmplacementOccupe;
+  }
+  return E::Interne;
+}
+
+// {"codeSecours":"…"} in a text that is wiped once sent; the code needs no escaping.
+coffre::TexteClair reponse_code_secours(std::string_view code) {
+  constexpr std::string_view avant = "{\"codeSecours\":\"";
+  constexpr std::string_view apres = "\"}";
+  coffre::TexteClair t;
+  t.texte().reserve(avant.size() + code.size() + apres.size());
+  t.texte().append(avant).append(code).append(apres);
+  return t;
 }
 
 }  // namespace
@@ -62,9 +83,11 @@ Reponse etat_coffre(Services& s, Appel&) {
   }
   const auto dossier = s.dossier_donnees();
   if (!dossier) return refus(E::DisqueInaccessible);
-  auto present = coffre_present(*dossier);
-  if (!present) return refus(present.erreur());
-  return Reponse::ok(*present ? "verrouille" : "absent");
+  auto entree = entree_coffre(*dossier);
+  if (!entree) return refus(entree.erreur());
+  // Anything at the vault's name is a vault to unlock: creating one there is refused too, and the
+  // opening says what is wrong with an entry that is not a file.
+  return Reponse::ok(*entree == depot::EntreeCoffre::Absente ? "absent" : "verrouille");
 }
 
 Reponse creer_coffre(Services& s, Appel& appel) {
@@ -72,18 +95,21 @@ Reponse creer_coffre(Services& s, Appel& appel) {
   const auto dossier = s.dossier_donnees();
   if (!dossier) return refus(E::DisqueInaccessible);
   auto session = s.session.acceder();
-  auto present = coffre_present(*dossier);
-  if (!present) return refus(present.erreur());
-  if (*present) return refus(E::CoffreDejaPresent);
+  auto entree = entree_coffre(*dossier);
+  if (!entree) return refus(entree.erreur());
+  if (auto occupe = place_pour_un_coffre(*entree)) return refus(*occupe);
   auto cree = coffre::creer(texte(appel, "motDePasse"), s.couts, *s.aleatoire);
   if (!cree) return refus(cree.erreur());
+  struct EffacementCode {
+    std::string& code;
+    ~EffacementCode() { coffre::effacer(code); }
+  } effacement_code{cree->code_secours};
   auto fichier = cree->coffre.sceller(coffre::Entrees::object(), *s.aleatoire);
   if (!fichier) return refus(fichier.erreur());
-  if (auto r = depot::creer(*dossier, octets(*fichier), *s.systeme); !r) return refus(r.erreur());
+  // Once renamed into place the file exists: the session follows it whatever is reported next.
+  if (auto r = depot::creer(*dossier, octets(*fichier), *s.systeme, s.erreurs); !r) return refus(r.erreur());
   session.remplacer(std::move(cree->coffre));
-  Reponse reponse = Reponse::ok({{"codeSecours", cree->code_secours}});
-  coffre::effacer(cree->code_secours);
-  return reponse;
+  return Reponse::ok_brut(reponse_code_secours(cree->code_secours));
 }
 
 Reponse ouvrir_coffre(Services& s, Appel& appel) {
@@ -114,19 +140,12 @@ Reponse ouvrir_coffre_par_secours(Services& s, Appel& appel) {
   if (!ouvert) return refus(ouvert.erreur());
   // Before the file is rewritten: the day's backup, when this opening makes it, holds the old file.
   depot::sauvegarder_apres_ouverture(*dossier, *fichier, s.horloge(), *s.erreurs, *s.systeme);
-  // The entries go out as their canonical text (the JSON their DOM dumps to), wiped once sent;
-  // the DOM is wiped here.
-  struct Effacement {
-    coffre::Entrees& entrees;
-    ~Effacement() { coffre::effacer(entrees); }
-  } effacement_entrees{ouvert->entrees};
-  auto nouveau = ouvert->coffre.sceller(ouvert->entrees, *s.aleatoire);
+  // The entries stay their canonical text: sealed again from it, and sent as it is (wiped once sent).
+  auto nouveau = ouvert->coffre.sceller_texte(ouvert->texte.texte(), *s.aleatoire);
   if (!nouveau) return refus(nouveau.erreur());
-  auto texte_entrees = coffre::texte_canonique(ouvert->entrees);
-  if (!texte_entrees) return refus(E::Interne);
-  if (auto r = depot::ecrire(*dossier, octets(*nouveau), *s.systeme); !r) return refus(r.erreur());
+  if (auto r = depot::ecrire(*dossier, octets(*nouveau), *s.systeme, s.erreurs); !r) return refus(r.erreur());
   session.remplacer(std::move(ouvert->coffre));
-  return Reponse::ok_brut(std::move(*texte_entrees));
+  return Reponse::ok_brut(std::move(ouvert->texte));
 }
 
 Reponse lire_coffre(Services& s, Appel&) {
@@ -159,7 +178,7 @@ Reponse enregistrer_coffre(Services& s, Appel& appel) {
                            [&](char* sortie) { texte_entrees->second.ecrire(sortie); }, *s.aleatoire)
                      : session.coffre()->sceller(appel.arguments.at("entrees"), *s.aleatoire);
   if (!fichier) return refus(fichier.erreur());
-  if (auto r = depot::ecrire(*dossier, octets(*fichier), *s.systeme); !r) return refus(r.erreur());
+  if (auto r = depot::ecrire(*dossier, octets(*fichier), *s.systeme, s.erreurs); !r) return refus(r.erreur());
   return Reponse::ok(nullptr);
 }
 
@@ -174,7 +193,9 @@ Reponse changer_mot_de_passe(Services& s, Appel& appel) {
   auto change = coffre::changer_mot_de_passe(vue(*fichier), texte(appel, "ancienMotDePasse"),
                                              texte(appel, "nouveauMotDePasse"), *s.aleatoire);
   if (!change) return refus(change.erreur());
-  if (auto r = depot::ecrire(*dossier, octets(change->fichier), *s.systeme); !r) return refus(r.erreur());
+  if (auto r = depot::ecrire(*dossier, octets(change->fichier), *s.systeme, s.erreurs); !r) return refus(r.erreur());
+  // The file now needs the new password: so does the open vault, or the next save would switch
+  // the file back to the old one.
   session.remplacer(std::move(change->coffre));
   return Reponse::ok(nullptr);
 }
@@ -186,7 +207,7 @@ Reponse exporter_coffre(Services& s, Appel&) {
   auto session = s.session.acceder();
   auto fichier = lire_fichier_coffre(*dossier);
   if (!fichier) return refus(fichier.erreur());
-  const auto chemin = exportation::demander_emplacement(s.plateforme, nom_transfert);
+  const auto chemin = exportation::demander_emplacement(s.plateforme, nom_transfert, titre_export);
   if (!chemin) return Reponse::ok(false);
   if (auto r = depot::ecrire_fichier(*chemin, *fichier, *s.systeme); !r) return refus(r.erreur());
   return Reponse::ok(true);
@@ -196,32 +217,44 @@ Reponse installer_coffre(Services& s, Appel&) {
   const auto dossier = s.dossier_donnees();
   if (!dossier) return refus(E::DisqueInaccessible);
   auto session = s.session.acceder();
-  auto present = coffre_present(*dossier);
-  if (!present) return refus(present.erreur());
-  if (*present) return refus(E::CoffreDejaPresent);
-  const auto chemin = s.plateforme.dialogue_ouverture(DemandeDialogue{{}, std::nullopt, filtre_transfert});
+  auto entree = entree_coffre(*dossier);
+  if (!entree) return refus(entree.erreur());
+  if (auto occupe = place_pour_un_coffre(*entree)) return refus(*occupe);
+  const auto chemin =
+      s.plateforme.dialogue_ouverture(DemandeDialogue{{}, std::nullopt, filtre_transfert, titre_installation});
   if (!chemin) return Reponse::ok(false);
-  auto texte_lu = importation::lire_texte_limite(*chemin, importation::limite_transfert);
-  if (!texte_lu) return refus(texte_lu.erreur());
+  auto texte_lu = importation::lire_texte_limite(*chemin, coffre::taille_max_fichier);
+  if (!texte_lu) {
+    // A transfer file is a vault: too large says so, not the exchange file's sentence.
+    if (texte_lu.erreur().type == importation::TypeErreurLecture::TropVolumineux) return refus(E::CoffreTropVolumineux);
+    return refus(texte_lu.erreur());
+  }
   if (auto forme = coffre::verifier_forme(*texte_lu); !forme) return refus(forme.erreur());
-  if (auto r = depot::creer(*dossier, octets(*texte_lu), *s.systeme); !r) return refus(r.erreur());
+  if (auto r = depot::creer(*dossier, octets(*texte_lu), *s.systeme, s.erreurs); !r) return refus(r.erreur());
   return Reponse::ok(true);
 }
 
 Reponse ouvrir_fichier_echange(Services& s, Appel&) {
-  const auto chemin = s.plateforme.dialogue_ouverture(DemandeDialogue{{}, std::nullopt, filtre_echange});
+  const auto chemin =
+      s.plateforme.dialogue_ouverture(DemandeDialogue{{}, std::nullopt, filtre_echange, titre_ouverture_echange});
   if (!chemin) return Reponse::ok(nullptr);
-  auto texte_lu = importation::lire_texte_limite(*chemin, importation::limite_echange);
+  auto texte_lu = importation::lire_texte_limite(*chemin, coffre::taille_max_fichier_echange);
   if (!texte_lu) return refus(texte_lu.erreur());
-  return Reponse::ok(std::move(*texte_lu));
+  // A plain exchange file may carry students' data: its text is wiped here and once sent.
+  const coffre::TexteClair texte_fichier(std::move(*texte_lu));
+  return Reponse::ok_brut(coffre::litteral_json(texte_fichier.texte()));
 }
 
 Reponse enregistrer_fichier_protege(Services& s, Appel& appel) {
   EffacementArguments effacement{appel};
   // Sealed first: a short password is refused before any dialog.
   auto fichier = coffre::proteger_texte(texte(appel, "texte"), texte(appel, "motDePasse"), s.couts, *s.aleatoire);
-  if (!fichier) return refus(fichier.erreur());
-  const auto chemin = exportation::demander_emplacement(s.plateforme, texte(appel, "nomPropose"));
+  if (!fichier) {
+    // The exchange screen opens files up to its limit: a larger one is never written.
+    if (fichier.erreur().type == coffre::TypeErreur::TropVolumineux) return refus(E::FichierTropVolumineux);
+    return refus(fichier.erreur());
+  }
+  const auto chemin = exportation::demander_emplacement(s.plateforme, texte(appel, "nomPropose"), titre_echange_protege);
   if (!chemin) return Reponse::ok(false);
   if (auto r = depot::ecrire_fichier(*chemin, octets(*fichier), *s.systeme); !r) return refus(r.erreur());
   return Reponse::ok(true);
@@ -231,7 +264,8 @@ Reponse dechiffrer_fichier_echange(Services&, Appel& appel) {
   EffacementArguments effacement{appel};
   auto lu = coffre::lire_texte_protege(texte(appel, "fichier"), texte(appel, "motDePasse"));
   if (!lu) return refus(lu.erreur());
-  return Reponse::ok(std::move(*lu));
+  // The decrypted text goes out as a JSON text written once, wiped once sent.
+  return Reponse::ok_brut(coffre::litteral_json(lu->texte()));
 }
 
 }  // namespace zelmo::commandes::commande

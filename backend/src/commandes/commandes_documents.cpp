@@ -35,7 +35,7 @@ Reponse enregistrer_fichier(Services& s, Appel& appel) {
   auto octets = octets_du_corps(appel.corps);
   if (!octets) return Reponse::echec(phrase_pas_des_octets);
   const std::string nom = exportation::decoder_entete_nom_fichier(appel.corps.nom_fichier);
-  const auto chemin = exportation::demander_emplacement(s.plateforme, nom);
+  const auto chemin = exportation::demander_emplacement(s.plateforme, nom, titre_document);
   if (!chemin) return Reponse::ok(false);
   if (auto r = depot::ecrire_fichier(*chemin, *octets, *s.systeme); !r)
     return Reponse::echec("écriture impossible : " + r.erreur().code.message());

@@ -22,6 +22,10 @@ constexpr Ligne table[nombre_erreurs] = {
     {"disque-inaccessible", "Impossible de lire ou d'écrire sur le disque. Vérifiez l'espace libre et réessayez."},
     {"fichier-trop-volumineux", "Ce fichier est trop volumineux pour être un fichier d'échange ZELMO."},
     {"interne", "Une erreur inattendue s'est produite. Réessayez."},
+    {"coffre-trop-volumineux", "Ces données sont trop volumineuses pour un coffre ZELMO (200 Mo au plus)."},
+    {"emplacement-occupe",
+     "Un dossier ou un lien occupe la place d'un fichier du coffre dans le dossier de données de ZELMO. Retirez-le, "
+     "puis réessayez."},
 };
 }  // namespace
 
@@ -45,12 +49,15 @@ ErreurCommande depuis(const coffre::ErreurCoffre& erreur) {
     case TypeErreur::FichierIllisible: return ErreurCommande::FichierIllisible;
     case TypeErreur::VersionInconnue: return ErreurCommande::VersionInconnue;
     case TypeErreur::Interne: return ErreurCommande::Interne;
+    case TypeErreur::TropVolumineux: return ErreurCommande::CoffreTropVolumineux;
   }
   return ErreurCommande::Interne;
 }
 
 ErreurCommande depuis(const depot::ErreurFichier& erreur) {
-  return erreur.deja_present() ? ErreurCommande::CoffreDejaPresent : ErreurCommande::DisqueInaccessible;
+  if (erreur.deja_present()) return ErreurCommande::CoffreDejaPresent;
+  if (erreur.entree_inattendue) return ErreurCommande::EmplacementOccupe;
+  return ErreurCommande::DisqueInaccessible;
 }
 
 ErreurCommande depuis(const importation::ErreurLecture& erreur) {

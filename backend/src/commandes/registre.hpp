@@ -25,7 +25,7 @@ struct Services {
   // Costs of every vault and protected file this program creates.
   coffre::ParametresDerivation couts = coffre::couts_par_defaut;
   std::function<std::chrono::system_clock::time_point()> horloge = [] { return std::chrono::system_clock::now(); };
-  std::ostream* erreurs = &std::cerr;  // where a failed daily backup is reported
+  std::ostream* erreurs = &std::cerr;  // where a failed daily backup, or a folder not synced, is reported
   const depot::Systeme* systeme = &depot::systeme_reel();
 };
 
@@ -42,6 +42,12 @@ inline constexpr const char* noms_commandes[] = {
 inline constexpr const char* nom_transfert = "mes-donnees-zelmo.zelmo";
 inline const FiltreFichiers filtre_transfert{"Fichier de transfert ZELMO", "*.zelmo"};
 inline const FiltreFichiers filtre_echange{"Fichier d'échange ZELMO", "*.zelmo"};
+// Titles of the native dialogs, one per purpose.
+inline constexpr const char* titre_document = "Enregistrer le document";
+inline constexpr const char* titre_export = "Enregistrer le fichier de transfert";
+inline constexpr const char* titre_echange_protege = "Enregistrer le fichier d'échange protégé";
+inline constexpr const char* titre_installation = "Ouvrir un fichier de transfert ZELMO";
+inline constexpr const char* titre_ouverture_echange = "Ouvrir un fichier d'échange ZELMO";
 
 // The commands themselves, callable directly (tests) or through the dispatcher.
 namespace commande {

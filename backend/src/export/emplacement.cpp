@@ -4,8 +4,10 @@
 
 namespace zelmo::exportation {
 
-std::optional<std::filesystem::path> demander_emplacement(Plateforme& plateforme, std::string_view nom_propose) {
+std::optional<std::filesystem::path> demander_emplacement(Plateforme& plateforme, std::string_view nom_propose,
+                                                          std::string_view titre) {
   DemandeDialogue demande;
+  demande.titre = std::string(titre);
   demande.nom_propose = nettoyer_nom_fichier(nom_propose);
   demande.dossier = plateforme.dossier_documents();
   auto chemin = plateforme.dialogue_enregistrement(demande);

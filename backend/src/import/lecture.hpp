@@ -10,8 +10,7 @@
 
 namespace zelmo::importation {
 
-inline constexpr std::size_t limite_echange = 20u * 1024 * 1024;    // 20 971 520 bytes
-inline constexpr std::size_t limite_transfert = 200u * 1024 * 1024;  // 209 715 200 bytes
+// The limits themselves belong to the file formats (coffre/format.hpp): an exchange file, a vault.
 
 enum class TypeErreurLecture { TropVolumineux, PasDuTexte, Systeme };
 

@@ -16,6 +16,7 @@
 #include "commandes/fichier_lancement.hpp"
 #include "commandes/registre.hpp"
 #include "configuration.hpp"
+#include "depot/depot.hpp"
 #include "lib/identite.hpp"
 #include "maj/operations.hpp"
 #include "plateforme/fil_principal.hpp"
@@ -58,6 +59,25 @@ int lancer(const OptionsLancement& options, int argc, char** argv) {
   if (fichier) {
     if (auto it = std::find(arguments.begin(), arguments.end(), fichier->texte); it != arguments.end())
       arguments.erase(it);
+  }
+
+  // One running copy per data folder: two would each write their whole map over the other's.
+  // Taken before anything else touches the folder, held until this function returns (after the
+  // last command has finished, before the process ends: a restart's new copy finds it free).
+  std::optional<depot::VerrouDossier> verrou;
+  if (const auto dossier = depot::dossier_donnees()) {
+    auto pris = depot::verrouiller(*dossier);
+    if (pris) {
+      verrou.emplace(std::move(*pris));
+    } else if (pris.erreur().deja_verrouille()) {
+      // Not a failure: the program the user asked for is running. Status 0, nothing touched.
+      std::cerr << pris.erreur().texte << '\n';
+      plateforme::afficher_deja_ouvert();
+      return 0;
+    } else {
+      // A lock that cannot be taken (a file system without locks…) must not keep the teacher out.
+      std::cerr << "verrou du dossier de données impossible : " << pris.erreur().texte << '\n';
+    }
   }
 
   // 1. The application builder.

@@ -17,6 +17,7 @@ struct DemandeDialogue {
   std::string nom_propose;                          // save dialogs: the suggested file name
   std::optional<std::filesystem::path> dossier;     // starting folder, when known
   std::optional<FiltreFichiers> filtre;             // open dialogs: the one filter
+  std::string titre;                                // the dialog's title, in French
 };
 
 class Plateforme {

@@ -42,7 +42,7 @@ std::optional<std::optional<std::filesystem::path>> PlateformeGtk::reponse_scrip
   if (!script_actif_) return std::nullopt;
   std::ofstream(journal_script_, std::ios::app)
       << genre << '\t' << d.nom_propose << '\t' << (d.dossier ? d.dossier->string() : "") << '\t'
-      << (d.filtre ? d.filtre->libelle + "|" + d.filtre->motif : "") << '\n';
+      << (d.filtre ? d.filtre->libelle + "|" + d.filtre->motif : "") << '\t' << d.titre << '\n';
   if (reponses_scriptees_.empty()) return std::optional<std::filesystem::path>{};
   std::string reponse = reponses_scriptees_.front();
   reponses_scriptees_.pop_front();
@@ -56,8 +56,9 @@ std::optional<std::filesystem::path> PlateformeGtk::dialogue(GtkFileChooserActio
   using Resultat = std::optional<std::filesystem::path>;
   auto resultat = attendre_sur_principal<Resultat>([this, action, d](std::function<void(Resultat)> repondre) {
     const bool enregistrer = action == GTK_FILE_CHOOSER_ACTION_SAVE;
-    GtkFileChooserNative* dialogue = gtk_file_chooser_native_new(
-        nullptr, fenetre_.load(), action, enregistrer ? "_Enregistrer" : "_Ouvrir", "_Annuler");
+    GtkFileChooserNative* dialogue =
+        gtk_file_chooser_native_new(d.titre.empty() ? nullptr : d.titre.c_str(), fenetre_.load(), action,
+                                    enregistrer ? "_Enregistrer" : "_Ouvrir", "_Annuler");
     auto* choix = GTK_FILE_CHOOSER(dialogue);
     if (enregistrer) {
       gtk_file_chooser_set_do_overwrite_confirmation(choix, TRUE);
@@ -168,6 +169,17 @@ std::optional<std::string> PlateformeGtk::preparer_redemarrage() {
   close(tube[0]);
   // The write end stays open (close-on-exec) until this process ends.
   return std::nullopt;
+}
+
+void afficher_deja_ouvert() {
+  GtkWidget* message = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO, GTK_BUTTONS_OK, "%s",
+                                              "ZELMO est déjà ouvert.");
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(message), "%s",
+                                           "Sa fenêtre est peut-être réduite ou sur un autre bureau.");
+  gtk_window_set_title(GTK_WINDOW(message), "ZELMO");
+  gtk_window_set_position(GTK_WINDOW(message), GTK_WIN_POS_CENTER);
+  gtk_dialog_run(GTK_DIALOG(message));
+  gtk_widget_destroy(message);
 }
 
 }  // namespace zelmo::plateforme

@@ -49,4 +49,7 @@ class PlateformeGtk final : public Plateforme {
   std::filesystem::path journal_script_;
 };
 
+// A second launch on a data folder already in use: a short message, shown until dismissed.
+void afficher_deja_ouvert();
+
 }  // namespace zelmo::plateforme

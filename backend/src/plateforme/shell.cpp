@@ -75,7 +75,7 @@ std::vector<unsigned char> lire_flux(GInputStream* flux) {
     }
     if (lu == 0) break;
     if (octets.size() + static_cast<std::size_t>(lu) > commandes::taille_max_corps)
-      throw std::runtime_error("corps de requête trop volumineux");
+      throw commandes::CorpsTropVolumineux();
     octets.insert(octets.end(), tampon, tampon + lu);
   }
   return octets;

@@ -1,4 +1,4 @@
-// The vault client: the wire form of each vault command, the ten codes, the checks of each answer.
+// The vault client: the wire form of each vault command, the error codes, the checks of each answer.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import {
   appelerCoffre,
@@ -77,10 +77,11 @@ describe('appelerCoffre', () => {
     expect(await codeDe(appelerCoffre('etat_coffre'))).toBe('interne');
   });
 
-  it('the codes are the ten of the backend, in its declaration order', () => {
+  it('the codes are those of the backend, in its declaration order', () => {
     expect(CODES_ERREUR).toEqual([
       'mot-de-passe-trop-court', 'acces-refuse', 'fichier-illisible', 'version-inconnue', 'coffre-deja-present',
       'coffre-absent', 'coffre-verrouille', 'disque-inaccessible', 'fichier-trop-volumineux', 'interne',
+      'coffre-trop-volumineux', 'emplacement-occupe',
     ]);
   });
 });
@@ -97,6 +98,8 @@ describe('messageErreur', () => {
     ['disque-inaccessible', "Impossible de lire ou d'écrire sur le disque. Vérifiez l'espace libre et réessayez."],
     ['fichier-trop-volumineux', "Ce fichier est trop volumineux pour être un fichier d'échange ZELMO."],
     ['interne', "Une erreur inattendue s'est produite. Réessayez."],
+    ['coffre-trop-volumineux', 'Ces données sont trop volumineuses pour un coffre ZELMO (200 Mo au plus).'],
+    ['emplacement-occupe', "Un dossier ou un lien occupe la place d'un fichier du coffre dans le dossier de données de ZELMO. Retirez-le, puis réessayez."],
   ] as const)('"%s" shows its exact message', (code, message) => {
     expect(messageErreur(new ErreurDuCoffre(code))).toBe(message);
   });
