@@ -123,6 +123,8 @@ export class Application {
       GSETTINGS_BACKEND: 'memory',
       NO_AT_BRIDGE: '1',
       WAYLAND_DISPLAY: '',
+      // No shader cache: a killed web process would still be writing it while the folder goes.
+      MESA_SHADER_CACHE_DISABLE: 'true',
       // Never the network: the update check goes to a loopback port where nothing listens,
       // unless a test serves its own releases.
       ZELMO_TEST_MAJ_ADRESSE: 'http://127.0.0.1:9/releases/latest/download/latest.json',
@@ -345,7 +347,14 @@ export class Application {
     this.driver?.kill('SIGKILL');
     this.x?.processus.kill('SIGKILL');
     // The web process may still be writing its shader cache for a moment after being killed.
-    if (!garder) rmSync(this.dossier, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
+    if (!garder) {
+      try {
+        rmSync(this.dossier, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+      } catch (e) {
+        // A temporary folder a helper process still writes into is not a failure of the test.
+        console.error(`dossier temporaire laissé : ${this.dossier} (${e.code ?? e})`);
+      }
+    }
   }
 }
 
