@@ -193,7 +193,7 @@ test('a school described from an empty start with the keyboard alone; no serious
       await page.click(`#arme-promo-${r.promotions.finie}`);
     }
     for (const apparence of ['light', 'dark']) {
-      await page.emulateMedia({ colorScheme: apparence });
+      await page.emulateMedia({ colorScheme: apparence, reducedMotion: 'reduce' }); // colours read once switched, not mid-transition
       problemes[`${volet} ${apparence}`] = await problemesAxe(page);
     }
   }
