@@ -32,3 +32,48 @@ export function normaliserModules(brut: unknown): Modules {
   for (const k of BASE_KEYS) mod[k] = true;
   return modDeps(mod);
 }
+
+export function moduleDe(cle: string): Module | undefined {
+  return MODULES.find((m) => m.cle === cle);
+}
+
+/** The settings' count of modules on, out of all. */
+export function compteModules(mod: Modules): { actifs: number; total: number } {
+  return { actifs: MODULES.filter((m) => mod[m.cle]).length, total: MODULES.length };
+}
+
+/** A module's switch is disabled when it is locked or its required module is off. */
+export function moduleFige(mod: Modules, m: Module): boolean {
+  return !!m.verrou || (!!m.requiert && !mod[m.requiert]);
+}
+
+/** The state line under a module in the settings. */
+export function etatModule(mod: Modules, m: Module): string {
+  if (m.verrou) return 'toujours actif';
+  if (m.requiert && !mod[m.requiert]) return `activez d'abord le module ${moduleDe(m.requiert)!.nom}`;
+  return m.defaut ? '' : 'désactivé par défaut';
+}
+
+/**
+ * A module's switch set on or off. A locked module stays on, and a module cannot come on while its
+ * required module is off (null: nothing changed). Turning off a module that others need turns them
+ * off too, said in the same report: the reports share one live region, so a second one would cover
+ * the first before it is read.
+ */
+export function changerModule(mod: Modules, cle: string, actif: boolean): string | null {
+  const m = moduleDe(cle);
+  if (!m || m.verrou || !!mod[cle] === actif) return null;
+  if (actif && m.requiert && !mod[m.requiert]) return null;
+  const aussi = actif
+    ? []
+    : MODULES.filter((d) => d.requiert === cle && mod[d.cle]).map((d) => `${d.nom} désactivé aussi : il nécessite le module ${m.nom}.`);
+  mod[cle] = actif;
+  modDeps(mod);
+  return [`${m.nom} : ${actif ? 'activé' : 'désactivé'}`, ...aussi].join('. ');
+}
+
+/** "Valeurs par défaut": the defaults, the base keys on. */
+export function remettreModules(mod: Modules): void {
+  for (const k of Object.keys(mod)) delete mod[k];
+  Object.assign(mod, normaliserModules({}));
+}

@@ -12,6 +12,7 @@ import { listeOnglets } from './onglets';
 import { paintEditor } from './editeur';
 import { paintList } from './liste';
 import { paintOrg } from './org';
+import { paintSet } from './parametres';
 import { paintRef } from './referentiel';
 import { creerRapport } from './rapport';
 
@@ -31,6 +32,7 @@ const PEINTRES: Partial<Record<Onglet, (c: Contexte, hote: HTMLElement) => void>
   new: paintEditor,
   org: paintOrg,
   ref: paintRef,
+  set: paintSet,
 };
 
 function element(id: string): HTMLElement {
