@@ -28,6 +28,8 @@ export const CLES = {
 export interface LS {
   /** The parsed value; absent, empty or unreadable values yield `defaut`. */
   get(cle: string, defaut: unknown): unknown;
+  /** The stored text as it is, or null (a store that throws counts as empty). */
+  brut(cle: string): string | null;
   /** Writes the compact JSON text; a store that throws loses the write silently. */
   set(cle: string, valeur: unknown): void;
   retirer(cle: string): void;
@@ -42,6 +44,13 @@ export function creerLS(stockage: Stockage): LS {
         return JSON.parse(t);
       } catch {
         return defaut;
+      }
+    },
+    brut(cle) {
+      try {
+        return stockage.getItem(cle);
+      } catch {
+        return null;
       }
     },
     set(cle, valeur) {
