@@ -25,6 +25,8 @@ import { estObjet, texte, textes } from '../modele/valeurs';
 import '../liste.css';
 import { afficherOnglet } from './cadre';
 import type { Contexte } from './contexte';
+import { chargerExemple } from './param-exemple';
+import { menuExport } from './export';
 
 interface EtatListe {
   sf: FiltreListe;
@@ -224,6 +226,11 @@ function menuLigne(c: Contexte, f: Fiche): TemplateResult {
       etatDe(c).ouvert = null;
       ouvrir(c, f.id, 4);
     }}>Évaluer les élèves</button>` : nothing}
+    ${menuExport(c, f, () => {
+      etatDe(c).ouvert = null;
+      c.peindre();
+      document.getElementById(retour)?.focus();
+    })}
     <button type="button" class="btn ghost" id=${`dupliquer-${f.id}`} @click=${() => {
       etatDe(c).ouvert = null;
       if (!dupliquerFiche(E, c.ui, f.id)) return;
@@ -387,7 +394,8 @@ export function paintList(c: Contexte, hote: HTMLElement = document.getElementBy
         ${fiches.length ? barreFiltres(c, fiches) : nothing}
         ${!fiches.length
           ? html`<div class="liste-vide"><p class="discret">Aucune évaluation enregistrée.</p>
-              <button type="button" class="btn" id="liste-vide-nouvelle" @click=${() => nouvelle(c)}>+ Nouvelle évaluation</button></div>`
+              <button type="button" class="btn" id="liste-vide-nouvelle" @click=${() => nouvelle(c)}>+ Nouvelle évaluation</button>
+              <button type="button" class="btn ghost" id="bDemo2" @click=${() => chargerExemple(c)}>charge un exemple</button></div>`
           : !montrees.length
             ? html`<div class="liste-vide"><p class="discret">Aucune évaluation ne correspond aux filtres.</p>
                 <button type="button" class="btn" id="liste-defaut" @click=${() => {

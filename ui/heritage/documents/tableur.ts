@@ -1,0 +1,120 @@
+// The spreadsheet documents (.xlsx, .ods): one workbook with the grid to fill ("Évaluation"), the
+// class grid of the restitutions ("Grille classe") and the evaluated competences ("Compétences"),
+// built as arrays of rows from a document's content and written by the spreadsheet library.
+// The libraries are handed in (the page's globals, or the modules in tests): this module imports
+// nothing at run time, so the workspace bundle does not carry a second copy of them.
+import type * as XLSXModule from 'xlsx';
+import type JSZipModule from 'jszip';
+import type { ContenuDocument } from '../modele/export';
+
+export type FormatTableur = 'xlsx' | 'ods';
+export interface Bibliotheques { XLSX: typeof XLSXModule; JSZip: typeof JSZipModule }
+
+type Cellule = string | number;
+
+export const FEUILLES = { evaluation: 'Évaluation', classe: 'Grille classe', competences: 'Compétences' } as const;
+/** Height of the grid's header row, in points. */
+export const HAUTEUR_ENTETE = 28;
+
+/** Cuts a text to its first n characters (code points, never half of one). */
+function debut(t: string, n: number): string {
+  const c = [...t];
+  return c.length <= n ? t : c.slice(0, n).join('');
+}
+
+/** Worksheet "Évaluation": the grid to fill, never any result. Returns the rows, the header row's index and the grid's width. */
+export function feuilleEvaluation(c: ContenuDocument): { lignes: Cellule[][]; entete: number } {
+  const lignes: Cellule[][] = [[(c.titre || 'Évaluation').toUpperCase()], []];
+  for (const p of c.paires) lignes.push([p.label, p.value]);
+  if (c.consignes) lignes.push([], ['Consignes / attendus', c.consignes]);
+  lignes.push([]);
+  const entete = lignes.length;
+  lignes.push(c.colonnes.map((col) => col.h));
+  for (const l of c.lignes) {
+    lignes.push(c.colonnes.map((col): Cellule => {
+      switch (col.key) {
+        case 'niv':
+        case 'obs':
+          return '';
+        case 'coef':
+          return l.coef;
+        default:
+          return l[col.key];
+      }
+    }));
+  }
+  lignes.push([], ['Appréciation générale'], [], []);
+  return { lignes, entete };
+}
+
+/** Worksheet "Grille classe": each student's level name per line. */
+export function feuilleClasse(c: ContenuDocument): Cellule[][] {
+  return [
+    [`Grille classe — ${c.titre || 'Évaluation'}`, ''],
+    ['Semestre', c.semestre],
+    [c.nbPromotions > 1 ? 'Promotions' : 'Promotion', c.promotions],
+    ['Livrables', c.livrables.join(' ; ')],
+    [],
+    ['Élève', ...c.lignes.map((l) => debut(l.comp.replace(/\n/g, ' / '), 90))],
+    ['', ...c.lignes.map((l) => debut(l.lib, 70))],
+    ...c.eleves.map((e) => [e.nom, ...c.lignes.map((l) => e.niveaux[l.key]?.niveau ?? '')]),
+    [],
+    ['Échelle', ...c.niveaux],
+  ];
+}
+
+/** Worksheet "Compétences": one row per line. */
+export function feuilleCompetences(c: ContenuDocument): Cellule[][] {
+  return [['Bloc', 'Code', 'Compétence', 'EC retenus', 'Semestre'], ...c.lignes.map((l) => [l.bloc, l.code, l.lib, l.ec, c.semestre])];
+}
+
+/** The workbook of a document's content, ready to be written in either format. */
+export function classeur(c: ContenuDocument, kind: FormatTableur, XLSX: typeof XLSXModule): XLSXModule.WorkBook {
+  const wb = XLSX.utils.book_new();
+  const { lignes, entete } = feuilleEvaluation(c);
+  const ws = XLSX.utils.aoa_to_sheet(lignes);
+  const nb = c.colonnes.length;
+  ws['!merges'] = [{ s: { r: 0, c: 0 }, e: { r: 0, c: Math.max(1, nb - 1) } }];
+  // Widths in characters. The OpenDocument writer turns them into pixels at 6 per character, which
+  // LibreOffice shows about a fifth narrower than the same .xlsx: it gets the pixels a spreadsheet
+  // draws for that many characters of its default font (7 each, plus 5 of margin).
+  ws['!cols'] = c.colonnes.map((col) => (kind === 'ods' ? { wpx: (col.w + 2) * 7 + 5 } : { wch: col.w + 2 }));
+  // The .xlsx writer reads points, the OpenDocument one only pixels.
+  const rangees: XLSXModule.RowInfo[] = [];
+  rangees[entete] = kind === 'ods' ? { hpx: (HAUTEUR_ENTETE * 4) / 3 } : { hpt: HAUTEUR_ENTETE };
+  ws['!rows'] = rangees;
+  XLSX.utils.book_append_sheet(wb, ws, FEUILLES.evaluation);
+  if (c.eleves.length) {
+    const wc = XLSX.utils.aoa_to_sheet(feuilleClasse(c));
+    const largeur = (wch: number) => (kind === 'ods' ? { wpx: wch * 7 + 5 } : { wch });
+    wc['!cols'] = [largeur(26), ...c.lignes.map(() => largeur(12))];
+    XLSX.utils.book_append_sheet(wb, wc, FEUILLES.classe);
+  }
+  XLSX.utils.book_append_sheet(wb, XLSX.utils.aoa_to_sheet(feuilleCompetences(c)), FEUILLES.competences);
+  return wb;
+}
+
+export const MIME_ODS = 'application/vnd.oasis.opendocument.spreadsheet';
+
+/**
+ * The OpenDocument package as readers expect it: the spreadsheet library puts `mimetype` third and
+ * compresses nothing; the entries are written again with `mimetype` first and stored, the rest deflated.
+ */
+export async function reemballerOds(octets: Uint8Array, JSZip: typeof JSZipModule): Promise<Uint8Array> {
+  const source = await JSZip.loadAsync(octets);
+  const sortie = new JSZip();
+  sortie.file('mimetype', MIME_ODS, { compression: 'STORE' });
+  for (const entree of Object.values(source.files)) {
+    if (entree.dir || entree.name === 'mimetype') continue;
+    sortie.file(entree.name, await entree.async('uint8array'), { compression: 'DEFLATE' });
+  }
+  return sortie.generateAsync({ type: 'uint8array', mimeType: MIME_ODS });
+}
+
+/** `buildXlsx(kind)`: the bytes of the workbook in the chosen format. */
+export async function buildXlsx(kind: FormatTableur, c: ContenuDocument, libs: Bibliotheques): Promise<Uint8Array> {
+  const wb = classeur(c, kind, libs.XLSX);
+  const brut = libs.XLSX.write(wb, { bookType: kind, type: 'array', compression: true }) as ArrayBuffer;
+  const octets = new Uint8Array(brut);
+  return kind === 'ods' ? reemballerOds(octets, libs.JSZip) : octets;
+}
