@@ -4,6 +4,7 @@ import { MagasinEntrees, type Entrees } from './magasin';
 import { EnregistreurDiffere, type CompteRendu } from './enregistreur';
 import { journaliserModifications, lireJournal, ecrireJournal } from './journal';
 import { CLE_IDENTITE, creerIdentite, texteIdentite, type Identite } from './identite';
+import { dresserCatalogue, type Catalogue, type ProjeterReferentiel } from './catalogue';
 
 export const CLE_JOURNAL = 'zelmo.modifications';
 export const CLE_FICHES = 'dnmade.fiches';
@@ -11,7 +12,7 @@ export const CLE_FICHES = 'dnmade.fiches';
 export interface Acces {
   readonly identite: Identite;
   renommer(nom: string): boolean;
-  dresserCatalogue(entrees: Entrees): Promise<unknown[]>;
+  dresserCatalogue(entrees: Entrees): Promise<Catalogue>;
   /** Writes every pending change now; resolves with the outcome (never rejects). */
   enregistrerMaintenant(): Promise<CompteRendu>;
   ecrireEntree(cle: string, valeur: string): void;
@@ -75,10 +76,13 @@ export function creerAcces(options: {
   enregistreur: EnregistreurDiffere;
   identite: Identite;
   recharger?: () => void;
+  /** The workspace layer's framework projection, once that layer has set it on the bridge. */
+  projeterReferentiel?: () => ProjeterReferentiel | undefined;
 }): Acces {
   const { magasin, enregistreur } = options;
   let identite = options.identite;
   const recharger = options.recharger ?? (() => location.reload());
+  const projeter = options.projeterReferentiel ?? (() => (typeof window === 'undefined' ? undefined : window.zelmoPont?.projeterReferentiel));
   return {
     get identite() {
       return identite;
@@ -90,8 +94,7 @@ export function creerAcces(options: {
       magasin.setItem(CLE_IDENTITE, texteIdentite(nouvelle));
       return true;
     },
-    // The catalogue of frameworks comes with the exchange between teachers.
-    dresserCatalogue: async () => [],
+    dresserCatalogue: (entrees) => dresserCatalogue(entrees, projeter()),
     enregistrerMaintenant: () => enregistreur.vider(),
     ecrireEntree: (cle, valeur) => magasin.setItem(cle, valeur),
     lireEntrees: () => magasin.entrees(),
