@@ -1,6 +1,7 @@
 // The interface state `ui` (never stored): the tab shown, the pane and choices of each tab, and the
 // one destructive button armed at a time. Also the tab bar's and the panes' labels.
 import { creerEtatRef, ZOOM_DEPART, type EtatRef } from './interface-referentiel';
+import { creerEtatProg, type EtatProg } from './progression';
 
 export type Onglet = 'saved' | 'new' | 'prog' | 'ref' | 'org' | 'set';
 export type OngletBarre = Exclude<Onglet, 'new'>;
@@ -73,6 +74,8 @@ export interface Ui {
   /** The tab "Référentiel" and the radial map's zoom. */
   ref: EtatRef;
   radZoom: number;
+  /** The tab "Progression". */
+  prog: EtatProg;
 }
 
 export type FiltreProgres = 'tout' | 'todo' | 'fait';
@@ -81,7 +84,7 @@ export function creerUi(): Ui {
   return {
     tab: 'saved', org: { pane: 'dip', as: null, promo: null, ouvertes: new Set() }, arme: null,
     step: 1, sel: new Set(), q: '', allComps: false, pf: 'tout', eleve: null, emode: null,
-    ref: creerEtatRef(), radZoom: ZOOM_DEPART,
+    ref: creerEtatRef(), radZoom: ZOOM_DEPART, prog: creerEtatProg(),
   };
 }
 

@@ -13,6 +13,7 @@ import { paintEditor } from './editeur';
 import { paintList } from './liste';
 import { paintOrg } from './org';
 import { paintSet } from './parametres';
+import { paintProg } from './progression';
 import { paintRef } from './referentiel';
 import { creerRapport } from './rapport';
 
@@ -31,6 +32,7 @@ const PEINTRES: Partial<Record<Onglet, (c: Contexte, hote: HTMLElement) => void>
   saved: paintList,
   new: paintEditor,
   org: paintOrg,
+  prog: paintProg,
   ref: paintRef,
   set: paintSet,
 };
