@@ -74,7 +74,7 @@ function ligneComp(c: Contexte, l: LigneComp, v: VuePromo, ref: EchelleRef): Tem
     : l.ailleurs.map((f) => html`<li>${f.sem} · ${f.titre}</li>`);
   return html`<tr id=${`prog-c-${l.code.replace(/[^A-Za-z0-9]/g, '-')}`}>
     <td><span class=${`prog-etat ${l.etat}`}>${ETAT_COMP_LBL[l.etat]}</span></td>
-    <th scope="row"><b>${l.code}</b> ${l.libelle}${l.ecs ? html`<div class="discret">${l.ecs}</div>` : nothing}</th>
+    <th scope="row"><b>${l.code}</b> ${l.libelle}${l.ecs ? html` <div class="discret">${l.ecs}</div>` : nothing}</th>
     <td>${fiches.length ? html`<ul class="prog-fiches">${fiches}</ul>` : '—'}</td>
     ${c.E.MOD.eleves ? html`<td>${l.inSem.length && v.eleves ? repartition(l, v.eleves, ref) : nothing}</td>` : nothing}
   </tr>`;
@@ -123,7 +123,7 @@ function ligneAcq(c: Contexte, l: LigneAcq, ref: EchelleRef): TemplateResult {
   return html`<tr id=${`prog-a-${l.code.replace(/[^A-Za-z0-9]/g, '-')}`} class=${l.acquise ? 'acquise' : ''}>
     <td>${pilule(l.actuel, ref)}</td>
     <th scope="row"><b>${l.code}</b> ${l.libelle}</th>
-    <td>${l.classe ? html`${l.classe.texte}<div>${l.classe.position}</div>` : '—'}</td>
+    <td>${l.classe ? html`${l.classe.texte} <div>${l.classe.position}</div>` : '—'}</td>
     <td><span class="prog-trajectoire">${l.trajectoire.map((r, i) => html`${i ? html` <span aria-hidden="true">${l.fleches[i - 1]}</span> ` : nothing}<span>${r.sem} · ${ref.LV[r.niv]}</span>`)}</span>
       <div class="discret">${l.tendance}</div></td>
     ${c.E.MOD.dn
@@ -160,7 +160,7 @@ function vueDEleve(c: Contexte, k: Cadre, p: Promotion): TemplateResult {
         ? html`<table class="prog-table" id="prog-evals">
             <thead><tr><th scope="col">Évaluation</th><th scope="col">État</th><th scope="col">Lignes</th><th scope="col">Promotion</th></tr></thead>
             <tbody>${v.evals.map((e) => html`<tr id=${`prog-e-${e.id}`}>
-              <th scope="row">${e.titre}${e.dates ? html`<div class="discret">${e.dates}</div>` : nothing}</th>
+              <th scope="row">${e.titre}${e.dates ? html` <div class="discret">${e.dates}</div>` : nothing}</th>
               <td><span class=${`prog-etat ${e.etat}`}>${ETAT_EVAL_LBL[e.etat]}</span></td>
               <td>${e.detail}</td><td>${e.promo}</td></tr>`)}</tbody>
           </table>`
