@@ -12,6 +12,7 @@ import {
 import type { Ui } from '../modele/interface';
 import { textes } from '../modele/valeurs';
 import type { Contexte } from './contexte';
+import { panneauExemple } from './param-exemple';
 
 const DESCRIPTIONS: Readonly<Record<string, string>> = {
   base: "Toujours actif. Composer une évaluation (livrables, compétences, regroupements, consignes et attendus, rattachement aux UE et EC), l'enregistrer dans Mes évaluations avec son suivi, l'exporter en Word, Excel ou OpenDocument ; explorer et importer le référentiel ; décrire l'établissement (mentions, enseignants, promotions, répartition de service) et suivre la progression des promotions.",
@@ -34,10 +35,7 @@ export function paintSet(c: Contexte, hote: HTMLElement = document.getElementByI
         nothing
       }
       ${voletEchelles(c)}
-      ${
-        // "Exemple": its pane (panneauExemple, vues/param-exemple.ts) is mounted here.
-        nothing
-      }
+      ${panneauExemple(c)}
       ${voletVocabulaire(c)}`,
     hote,
   );

@@ -1,0 +1,37 @@
+// The pane "Exemple" of Paramètres, and the loading of the example that it shares with the empty
+// list ("charge un exemple"). The buttons keep the ids "bDemo" and "bDemo2": the newer layer hangs
+// the example's tracking and its "Retirer l'exemple" button on them.
+import { html, type TemplateResult } from 'lit-html';
+import { loadDemo, texteExempleCharge } from '../modele/exemple';
+import { afficherOnglet } from './cadre';
+import type { Contexte } from './contexte';
+
+export const AIDE_EXEMPLE = 'Remplit une évaluation complète (semestre, livrables, compétences, regroupements, deux promotions et leurs élèves, résultats déjà saisis) pour voir l\'application en situation, et ajoute trois évaluations dans « Mes évaluations ». L\'évaluation en cours est remplacée.';
+export const INDICE_EXEMPLE = 'Données fictives : un rendu intermédiaire de projet en DN MADE 2 Objet, et une fiche de lecture en DN MADE 1.';
+
+/**
+ * Loads the example, then shows the list with the editor prepared on step 4 (the promotion's grid,
+ * or the per-student sheet on a phone) and reports what was loaded.
+ */
+export function chargerExemple(c: Contexte): void {
+  const bilan = loadDemo(c.E);
+  if (bilan.brouillonRemplace) {
+    c.ui.step = 4;
+    c.ui.emode = c.DEVICE.phone ? 'fiche' : 'grille';
+    c.ui.eleve = null;
+    c.ui.sel = new Set();
+  }
+  afficherOnglet(c, 'saved');
+  c.rapport(texteExempleCharge(bilan));
+}
+
+export function panneauExemple(c: Contexte): TemplateResult {
+  return html`<section class="panel reglages" aria-labelledby="set-exemple">
+    <h2 id="set-exemple">Exemple</h2>
+    <p class="aide" id="exemple-aide">${AIDE_EXEMPLE}</p>
+    <p class="discret">${INDICE_EXEMPLE}</p>
+    <div class="actions">
+      <button type="button" class="btn" id="bDemo" aria-describedby="exemple-aide" @click=${() => chargerExemple(c)}>Charger un exemple</button>
+    </div>
+  </section>`;
+}
