@@ -81,7 +81,7 @@ export function classeur(c: ContenuDocument, kind: FormatTableur, XLSX: typeof X
   ws['!cols'] = c.colonnes.map((col) => (kind === 'ods' ? { wpx: (col.w + 2) * 7 + 5 } : { wch: col.w + 2 }));
   // The .xlsx writer reads points, the OpenDocument one only pixels.
   const rangees: XLSXModule.RowInfo[] = [];
-  rangees[entete] = kind === 'ods' ? { hpx: (HAUTEUR_ENTETE * 4) / 3 } : { hpt: HAUTEUR_ENTETE };
+  rangees[entete] = kind === 'ods' ? { hpx: Math.round((HAUTEUR_ENTETE * 400) / 3) / 100 } : { hpt: HAUTEUR_ENTETE };
   ws['!rows'] = rangees;
   XLSX.utils.book_append_sheet(wb, ws, FEUILLES.evaluation);
   if (c.eleves.length) {
@@ -90,7 +90,10 @@ export function classeur(c: ContenuDocument, kind: FormatTableur, XLSX: typeof X
     wc['!cols'] = [largeur(26), ...c.lignes.map(() => largeur(12))];
     XLSX.utils.book_append_sheet(wb, wc, FEUILLES.classe);
   }
-  XLSX.utils.book_append_sheet(wb, XLSX.utils.aoa_to_sheet(feuilleCompetences(c)), FEUILLES.competences);
+  const wk = XLSX.utils.aoa_to_sheet(feuilleCompetences(c));
+  // An OpenDocument table must declare its columns: declared here without any width.
+  if (kind === 'ods') wk['!cols'] = [];
+  XLSX.utils.book_append_sheet(wb, wk, FEUILLES.competences);
   return wb;
 }
 
@@ -106,7 +109,7 @@ export async function reemballerOds(octets: Uint8Array, JSZip: typeof JSZipModul
   sortie.file('mimetype', MIME_ODS, { compression: 'STORE' });
   for (const entree of Object.values(source.files)) {
     if (entree.dir || entree.name === 'mimetype') continue;
-    sortie.file(entree.name, await entree.async('uint8array'), { compression: 'DEFLATE' });
+    sortie.file(entree.name, await entree.async('uint8array'), { compression: 'DEFLATE', createFolders: false });
   }
   return sortie.generateAsync({ type: 'uint8array', mimeType: MIME_ODS });
 }
