@@ -2,6 +2,9 @@
 // hand-typed lists), the export handed to a family, and the erasure from every stored record
 // (promotions, saved sheets, the sheet being edited, the example snapshot). No DOM here.
 import type { Entrees } from './magasin';
+import { normaliserComparaison } from './catalogue';
+
+export { normaliserComparaison };
 
 export const CLE_PROMOS = 'dnmade.promos';
 export const CLE_FICHES_ESPACE = 'dnmade.fiches';
@@ -49,16 +52,6 @@ export interface FichierDonneesEleve {
   extraitLe: string;
   eleve: { nom: string; promotions: string[] };
   evaluations: ElementExport[];
-}
-
-/** The comparison key of a name: no diacritics, lower case, white space collapsed. */
-export function normaliserComparaison(nom: unknown): string {
-  return String(nom ?? '')
-    .normalize('NFD')
-    .replace(/\p{M}/gu, '')
-    .toLowerCase()
-    .replace(/\s+/gu, ' ')
-    .trim();
 }
 
 export function estObjet(v: unknown): v is Objet {

@@ -239,7 +239,7 @@ describe('erasing a student', () => {
 
   it('changes nothing for a student found nowhere, nor in unreadable entries', () => {
     const e = { 'dnmade.promos': '{', 'dnmade.fiches': 'null', 'dnmade.draft': '[]', 'zelmo.exemple': '"x"' };
-    const { entrees, bilan } = effacerEleve(e, { cle: 's1', nom: 'X', identifiants: ['s1'], promotions: [''] });
+    const { entrees, bilan } = effacerEleve(e, { nom: 'X', identifiants: ['s1'] });
     expect(entrees).toEqual(e);
     expect(bilan).toEqual({ promotions: 0, evaluations: 0, listesSaisies: 0 });
   });
