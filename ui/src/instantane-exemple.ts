@@ -90,6 +90,11 @@ export function enregistrerChargement(precedent: InstantaneExemple | null, avant
   const avant: Entrees = {};
   const cles = new Set([...Object.keys(A0), ...Object.keys(P0), ...Object.keys(B)]);
   for (const cle of cles) {
+    if (memeValeur(B[cle], P0[cle])) {
+      // Untouched since the previous loading: what it was before the example.
+      if (A0[cle] !== undefined) avant[cle] = A0[cle];
+      continue;
+    }
     const b = tableau(B[cle]);
     const a0 = tableau(A0[cle]);
     const p0 = tableau(P0[cle]);
@@ -109,11 +114,10 @@ export function enregistrerChargement(precedent: InstantaneExemple | null, avant
           if (avantParId.has(id)) liste.push(avantParId.get(id));
         } else liste.push(r);
       }
-      if (B[cle] !== undefined || A0[cle] !== undefined) avant[cle] = JSON.stringify(liste);
+      avant[cle] = JSON.stringify(liste);
       continue;
     }
-    const valeur = memeValeur(B[cle], P0[cle]) ? A0[cle] : B[cle];
-    if (valeur !== undefined) avant[cle] = valeur;
+    if (B[cle] !== undefined) avant[cle] = B[cle];
   }
   return { avant, apres };
 }

@@ -12,7 +12,7 @@ import { buildData, SUPPORTS_DEF } from './construction';
 import { DEF_PRESET_GET, niveauxEchelle, PRESETS } from './echelles';
 import { studentsOf } from './eleves-fiche';
 import { diplomeActif, diplomeDe, dipCode, dipDuree, promoNomAuto } from './etablissement';
-import { cleanOps, migF, recalculerEcs, vierge } from './fiche';
+import { cleanOps, itemEcs, migF, recalculerEcs, vierge } from './fiche';
 import { lignesOf } from './formulation';
 import { newId, uid } from './identifiants';
 import { migrateData } from './migrations';
@@ -27,6 +27,7 @@ import type { Diplome, Donnees, Enseignant, Espace, Fiche, Item, Promotion, Refe
 import { copie, estObjet, normaliser, objets, texte, type Brut } from './valeurs';
 import { computeREF } from './versions';
 import { absorb, INITIALE, KINDS, materialize, projectRef, sansVue } from './vue';
+import { enregistrerChargement, lireInstantane } from '../../src/instantane-exemple';
 
 // ——— Seeded generators ———
 
@@ -343,7 +344,7 @@ function mentionVide(d: Donnees, diplomeId: string): boolean {
  * mentions, teachers, establishment, assignments and versions stay as they are.
  */
 function installerReferentielDefaut(d: Donnees, diplomeId: string): void {
-  const def = migrateData(buildData(copie(REF_DEFAULT), [...SUPPORTS_DEF]));
+  const def = migrateData(buildData(REF_DEFAULT, [...SUPPORTS_DEF]));
   const pris = new Set<string>();
   for (const k of KINDS) for (const e of objets(d.dico[k])) pris.add(texte(e.id));
   const nouveaux = new Map<string, string>();
@@ -632,13 +633,12 @@ export function demoMass(E: Espace, aujourdhui: string = isoToday()): BilanEtend
             profs: [prof],
             prof,
             consignes: `${label} portant sur ${theme}.`,
-            items: choisies.map((c) => ({ code: c.code, ecs: [], libelle: '', livrables: [livrable], op: '', coef: 1, critere: '' })),
+            items: choisies.map((c) => ({ code: c.code, ecs: itemEcs(c, sem, []), libelle: '', livrables: [livrable], op: '', coef: 1, critere: '' })),
             preset,
             niveaux: [...niveaux],
             res,
             suivi,
           } satisfies Partial<Fiche>);
-          recalculerEcs(f, ref);
 
           const restitution = ajouterJours(date, 7 + Math.floor(g.draw() * 10));
           const sansRestitution = futur || recent || restitution > aujourdhui || (main && !suivi.evalue);
@@ -688,10 +688,6 @@ function entreesEspace(E: Espace): Record<string, string> {
     if (v !== null && cle.startsWith(PREFIXE)) sortie[cle] = v;
   }
   return sortie;
-}
-
-function snapshotValide(v: unknown): v is { avant: Record<string, unknown>; apres: Record<string, unknown> } {
-  return estObjet(v) && estObjet(v.avant) && estObjet(v.apres);
 }
 
 /** A draft holding work not saved in the list: a title or items, and no identical saved sheet. */
@@ -779,8 +775,10 @@ export function loadDemo(E: Espace, aujourdhui: string = isoToday()): Chargement
   W.LS.set(CLES.fiches, E.fiches);
   W.LS.set(CLES.draft, E.F);
   W.LS.set(CLES.modules, E.MOD);
-  const ancien = E.LS.get(CLE_EXEMPLE, null);
-  E.LS.set(CLE_EXEMPLE, { avant: snapshotValide(ancien) ? ancien.avant : avant, apres: entreesEspace(E) });
+  // Only what this loading added counts as the example's: what the teacher made since the previous
+  // loading joins the state before it, so that removing the example keeps it.
+  const ancien = lireInstantane({ [CLE_EXEMPLE]: E.LS.brut(CLE_EXEMPLE) ?? undefined });
+  E.LS.set(CLE_EXEMPLE, enregistrerChargement(ancien, avant, entreesEspace(E)));
   return {
     mentions: etendu.mentions,
     promotions: etendu.promotions,
