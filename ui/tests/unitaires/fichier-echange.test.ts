@@ -19,7 +19,7 @@ import { catalogueDe, donnees, entreesDe, type Brut } from './echange-atelier';
 
 const CREE = '2026-12-16T19:00:00.000Z';
 
-function fiches(): Brut[] {
+function fiches(): (Brut | string)[] {
   return [
     {
       titre: 'Maquette',
@@ -67,7 +67,7 @@ describe('composerFichierEchange', () => {
     expect(fichier.evaluations.map((e) => e.modele.id)).toEqual(['f1', 'f2']); // stored order
     const [f1, f2] = fichier.evaluations;
     expect(Object.keys(f1!)).toEqual(['donneesEleves', 'modele', 'modifieLe', 'modifiePar', 'base']);
-    expect(f1!.modele).toEqual({ titre: 'Maquette', classes: ['DNO-2025-2028'], semestre: 'S1', items: fiches()[0]!.items, id: 'f1' });
+    expect(f1!.modele).toEqual({ titre: 'Maquette', classes: ['DNO-2025-2028'], semestre: 'S1', items: (fiches()[0] as Brut).items, id: 'f1' });
     expect(f1).toMatchObject({ donneesEleves: null, modifieLe: '2026-02-01T10:00:00.000Z', modifiePar: 'Ana' });
     expect(f1!.base).toEqual({ diplome: 'DN MADE', mention: 'Objet', empreinte: catalogue[0]!.empreinte, dateVersion: '' });
     expect(f2).toMatchObject({ donneesEleves: null, modifieLe: '', modifiePar: '', base: null });
@@ -79,7 +79,7 @@ describe('composerFichierEchange', () => {
     expect(fichier.promotions).toEqual([
       { id: 'p1', nom: 'DNO-2025-2028', diplome: 'DN MADE', mention: 'Objet', debut: 2025, eleves: [{ id: 's1', nom: 'Ana Durand' }, { id: 's2', nom: 'Bob' }] },
     ]);
-    const f1 = fiches()[0]!;
+    const f1 = fiches()[0] as Brut;
     expect(fichier.evaluations[0]!.donneesEleves).toEqual({
       promotionId: 'p1',
       champs: { res: f1.res, eleveIds: f1.eleveIds, restit: f1.restit },

@@ -60,7 +60,7 @@ const LOCALE = {
   refV: 'vLocal',
 };
 
-async function local(fiches: Brut[] = [LOCALE], journal: Brut = { f1: { le: '2026-02-01T10:00:00.000Z', par: 'Ana' } }) {
+async function local(fiches: (Brut | string)[] = [LOCALE], journal: Brut = { f1: { le: '2026-02-01T10:00:00.000Z', par: 'Ana' } }) {
   const entrees = entreesDe(donnees(), { 'dnmade.fiches': fiches, 'dnmade.promos': [P1], 'zelmo.modifications': journal });
   return { entrees, catalogue: await catalogueDe(entrees) };
 }
