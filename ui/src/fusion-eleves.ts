@@ -187,8 +187,9 @@ export function fusionnerDonneesEleves(
   }
   const { res, bilan } = fusionnerResultats(locale.res, donnees.champs.res, correspondances, remplacer);
   champs.res = res;
+  // Hand-back dates (promotion name → date) are an object; anything else is not taken.
   const restit = donnees.champs.restit;
-  if (!possede(locale, 'restit') && possede(donnees.champs, 'restit') && [...correspondances].every(([a, b]) => a === b)) champs.restit = copie(restit);
+  if (!possede(locale, 'restit') && estObjet(restit) && [...correspondances].every(([a, b]) => a === b)) champs.restit = copie(restit);
   return { ligne: { identifiant, possible: true, bilan, elevesAjoutes, promotionCreee }, champs, promotions: nouvellesPromotions };
 }
 

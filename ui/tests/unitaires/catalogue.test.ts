@@ -1,6 +1,8 @@
 // The catalogue of frameworks, their fingerprints, the comparison key of names and a sheet's base.
 import { createHash } from 'node:crypto';
 import { describe, expect, it } from 'vitest';
+import { creerAcces } from '../../src/acces';
+import { MagasinEntrees } from '../../src/magasin';
 import {
   baseDeFiche,
   contenuLisible,
@@ -111,6 +113,15 @@ describe('dresserCatalogue', () => {
     const catalogue = await dresserCatalogue(entrees, (d, v) => (d === 'd1' && v === '' ? { competences: [] } : null));
     expect(catalogue.map((e) => e.versionId)).toEqual(['']);
     expect(await dresserCatalogue({ 'dnmade.data': 'pas du JSON' }, () => ({}))).toEqual([]);
+  });
+
+  it("the access object's catalogue uses the projection the workspace layer has set, when it has", async () => {
+    const entrees = entreesDe(avecVersions());
+    let projeter: ((d: string, v: string) => unknown) | undefined;
+    const acces = creerAcces({ magasin: new MagasinEntrees(entrees), enregistreur: {} as never, identite: { id: 'i', nom: 'A' }, projeterReferentiel: () => projeter });
+    expect(await acces.dresserCatalogue(entrees)).toEqual([]);
+    projeter = () => ({ competences: [] });
+    expect((await acces.dresserCatalogue(entrees)).map((e) => e.versionId)).toEqual(['', 'v2', 'v1', '']);
   });
 
   it('the reference version is the one in force, else the working framework', async () => {

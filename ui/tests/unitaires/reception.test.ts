@@ -211,6 +211,8 @@ describe('fusionnerDonneesEleves', () => {
     const fichier = recu({ evaluations: [{ modele: { id: 'f1' }, donneesEleves: { promotionId: 'p1', champs: { res: {}, restit: { P: '2026-01-01' } } } }], promotions: [{ ...promoRecue, id: 'p1', eleves: [{ id: 's1', nom: 'Ana Durand' }] }] });
     expect(fusionnerDonneesEleves({ id: 'f1' }, fichier.evaluations[0]!, [P1], fichier, catalogue, false, compteur()).champs.restit).toEqual({ P: '2026-01-01' });
     expect(fusionnerDonneesEleves({ id: 'f1', restit: {} }, fichier.evaluations[0]!, [P1], fichier, catalogue, false, compteur()).champs.restit).toBeUndefined();
+    const abime = recu({ evaluations: [{ modele: { id: 'f1' }, donneesEleves: { promotionId: 'p1', champs: { restit: 'hier' } } }], promotions: fichier.promotions });
+    expect(fusionnerDonneesEleves({ id: 'f1' }, abime.evaluations[0]!, [P1], abime, catalogue, false, compteur()).champs.restit).toBeUndefined();
   });
 
   it('a hand-typed list merged, results keyed by the merged positions', async () => {
@@ -415,6 +417,22 @@ describe('appliquerReception between two installations', () => {
     expect(recharger).toHaveBeenCalledOnce();
     expect(ecritures).toHaveLength(1);
     expect(lire(magasin.entrees(), 'dnmade.promos').map((x: Brut) => x.id)).toEqual(['p1', 'pB']);
+  });
+});
+
+describe('the version note and date', () => {
+  it("a working framework received is dated from the local calendar day of the instant", async () => {
+    const d = donnees();
+    d.dico.competences[0].libelle = 'Autre';
+    const envoi = entreesDe(d);
+    const fichier = lireFichierEchange(JSON.stringify(composerFichierEchange(envoi, new Set(), '', '', await catalogueDe(envoi), ['d1'], false)), false) as FichierEchange;
+    const { entrees, catalogue } = await local();
+    const lignes = comparerReferentiels(fichier, catalogue);
+    // Just after midnight local time: the UTC date may still be the day before.
+    const maintenant = new Date(2026, 11, 17, 0, 30);
+    const choix = { fiches: new Set<string>(), referentiels: new Set([lignes[0]!.identifiant]), acceptes: new Set<string>(), aRemplacer: new Set<string>() };
+    const apres = appliquerReception(entrees, fichier, catalogue, [], lignes, choix, { maintenant, generer: compteur() });
+    expect(lire(apres, 'dnmade.data').versions.d1[0]).toMatchObject({ date: '2026-12-17', note: 'Reçu de un enseignant non identifié le 17/12/2026 00:30' });
   });
 });
 
