@@ -6,16 +6,24 @@ const ALPHABET = '0123456789abcdefghijklmnopqrstuvwxyz';
 // 252 is the largest multiple of 36 below 256: bytes above it are redrawn so every digit is equally likely.
 const LIMITE = 252;
 
+// Random bytes are drawn from the source by blocks: one call per identifier would dominate the
+// cost of building hundreds of records at once (the example creates about four hundred).
+const BLOC = new Uint8Array(4096);
+let lus = BLOC.length;
+
+function octet(): number {
+  if (lus >= BLOC.length) {
+    crypto.getRandomValues(BLOC);
+    lus = 0;
+  }
+  return BLOC[lus++]!;
+}
+
 export function base36Aleatoire(n: number): string {
   let sortie = '';
-  const octets = new Uint8Array(n + 8);
   while (sortie.length < n) {
-    crypto.getRandomValues(octets);
-    for (const o of octets) {
-      if (o >= LIMITE) continue;
-      sortie += ALPHABET[o % 36];
-      if (sortie.length === n) break;
-    }
+    const o = octet();
+    if (o < LIMITE) sortie += ALPHABET[o % 36];
   }
   return sortie;
 }
