@@ -15,7 +15,7 @@ import {
   type BaseFiche,
   type Catalogue,
 } from './catalogue';
-import { dechiffrerFichierEchange, enregistrerFichierProtege, ouvrirFichierEchange } from './client-coffre';
+import { enregistrerFichierProtege, ouvrirFichierEchange } from './client-coffre';
 import { invoquerBrut } from './canal';
 import { normaliserNom } from './identite';
 import { lireJournal, modeleEvaluation } from './journal';
@@ -358,6 +358,3 @@ export async function ouvrirFichierRecu(
   }
   return lireFichierEchange(texte, protege);
 }
-
-/** For the password dialog: the sealed text opened with the password the sender gave. */
-export const ouvrirFichierProtege = dechiffrerFichierEchange;

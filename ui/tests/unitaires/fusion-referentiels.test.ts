@@ -245,6 +245,12 @@ describe('appliquerReferentiels', () => {
     // The changed wording got its own dictionary element; the local one is untouched.
     expect(record.dico.competences.map((c: Brut) => c.libelle)).toEqual(['Analyser une demande', 'Formuler une intention', 'Analyser autrement']);
     expect(apres['dnmade.promos']).toBe(entrees['dnmade.promos']);
+    // Loaded by the workspace layer, each added version is the very framework that was sent.
+    const catalogue = await catalogueDe(apres);
+    for (const [identifiant, versionId] of versionsCreees) {
+      const recu = lignes.find((l) => l.identifiant === identifiant)!.recu;
+      expect(catalogue.find((e) => e.versionId === versionId)!.empreinte).toBe(recu.empreinte);
+    }
   });
 
   it('unticked and identical lines, or a malformed record, leave the entries as they were', async () => {
@@ -271,6 +277,13 @@ describe('appliquerReferentiels', () => {
     expect(record.diplomes.map((d: Brut) => [d.id === 'd0', d.mention])).toEqual([[true, 'Objet'], [false, 'Textile']]);
     expect(record.activeDiplome).toBe('d0');
     expect(record.niveaux).toHaveLength(3);
+    const catalogue = await catalogueDe({ ...entrees, 'dnmade.data': JSON.stringify(record) });
+    expect(catalogue.map((e) => [e.mention, e.versionId === '' ? 'travail' : 'version', e.enVigueur, e.empreinte])).toEqual([
+      ['Objet', 'travail', false, fichier.referentiels[0]!.empreinte],
+      ['Objet', 'version', true, fichier.referentiels[0]!.empreinte],
+      ['Textile', 'travail', false, fichier.referentiels[1]!.empreinte],
+      ['Textile', 'version', true, fichier.referentiels[1]!.empreinte],
+    ]);
   });
 
   it('a local promotion on the lone diploma keeps it from being reused', async () => {
