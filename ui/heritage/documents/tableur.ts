@@ -10,7 +10,7 @@ import type { ContenuDocument } from '../modele/export';
 export type FormatTableur = 'xlsx' | 'ods';
 export interface Bibliotheques { XLSX: typeof XLSXModule; JSZip: typeof JSZipModule }
 
-type Cellule = string | number;
+type Cellule = string | number | null;
 
 export const FEUILLES = { evaluation: 'Évaluation', classe: 'Grille classe', competences: 'Compétences' } as const;
 /** Height of the grid's header row, in points. */
@@ -50,7 +50,8 @@ export function feuilleEvaluation(c: ContenuDocument): { lignes: Cellule[][]; en
 /** Worksheet "Grille classe": each student's level name per line. */
 export function feuilleClasse(c: ContenuDocument): Cellule[][] {
   return [
-    [`Grille classe — ${c.titre || 'Évaluation'}`, ''],
+    // An empty cell, not an empty text: the title may run over it when printed.
+    [`Grille classe — ${c.titre || 'Évaluation'}`, null],
     ['Semestre', c.semestre],
     [c.nbPromotions > 1 ? 'Promotions' : 'Promotion', c.promotions],
     ['Livrables', c.livrables.join(' ; ')],

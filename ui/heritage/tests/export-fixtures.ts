@@ -2,7 +2,9 @@
 // Ana, Bruno and Chloé). "projet": one grouping of two competences, three single lines in the wrong
 // order and one code the framework does not know; Ana fully evaluated, Bruno on two lines, Chloé
 // not handed in. "note": the mark scale, two deliverables shared differently between its lines.
-import type { Fiche } from '../modele/types';
+import { contenuDocument, type ContenuDocument } from '../modele/export';
+import { migF } from '../modele/fiche';
+import type { Espace, Fiche } from '../modele/types';
 import { atelier } from './atelier';
 
 export function ficheProjet(): Partial<Fiche> {
@@ -75,4 +77,12 @@ export function atelierExport(options: { modules?: Record<string, boolean>; etab
   const r = atelier({ entrees: { 'dnmade.fiches': [ficheProjet(), ficheNote()], 'dnmade.modules': { eleves: true, ...options.modules } } });
   if (options.etab !== undefined) r.E.DATA.etab = { nom: options.etab, uai: '', ville: '', academie: '' };
   return r;
+}
+
+/** The content of saved sheet i's document, in that school with an establishment name. */
+export function contenu(i: number, restitution: boolean, modifier?: (E: Espace) => void): ContenuDocument {
+  const { E } = atelierExport({ etab: 'Lycée Boulle' });
+  E.F = migF(structuredClone(E.fiches[i]!));
+  modifier?.(E);
+  return contenuDocument(E, restitution);
 }

@@ -4,22 +4,14 @@ import { beforeEach, afterEach, describe, expect, it, vi } from 'vitest';
 import * as XLSX from 'xlsx';
 import JSZip from 'jszip';
 import { buildXlsx, feuilleClasse, FEUILLES, type FormatTableur } from '../documents/tableur';
-import { contenuDocument, type ContenuDocument } from '../modele/export';
-import { migF } from '../modele/fiche';
-import { atelierExport } from './export-fixtures';
+import type { ContenuDocument } from '../modele/export';
+import { contenu } from './export-fixtures';
 
 beforeEach(() => {
   vi.useFakeTimers({ toFake: ['Date'] });
   vi.setSystemTime(new Date(2025, 9, 14, 10));
 });
 afterEach(() => vi.useRealTimers());
-
-export function contenu(i: number, restitution: boolean, modifier?: (E: ReturnType<typeof atelierExport>['E']) => void): ContenuDocument {
-  const { E } = atelierExport({ etab: 'Lycée Boulle' });
-  E.F = migF(structuredClone(E.fiches[i]!));
-  modifier?.(E);
-  return contenuDocument(E, restitution);
-}
 
 async function relire(c: ContenuDocument, kind: FormatTableur) {
   const octets = await buildXlsx(kind, c, { XLSX, JSZip });
