@@ -10,15 +10,16 @@
 // skipped without them, except under CI=true where their absence fails.
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { dirname, join, posix, resolve } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import * as XLSX from 'xlsx';
 import JSZip from 'jszip';
 import { buildXlsx, type FormatTableur } from '../documents/tableur';
 import type { ContenuDocument } from '../modele/export';
 import { contenu } from './export-fixtures';
+import { validerOdf, verifierPaquet } from './paquets';
 
 const ICI = dirname(fileURLToPath(import.meta.url));
 const SCHEMAS = process.env.ZELMO_SCHEMAS_ODF ?? '/work/shared/donnees/odf';
@@ -85,75 +86,67 @@ describe.skipIf(sauter)('spreadsheets seen by other programs', () => {
   };
 
   it('1. packages: checksums, well-formed parts, content types, relationships, element order, manifest', async () => {
-    for (const d of docs) {
-      const octets = readFileSync(d.chemin);
-      const zip = await JSZip.loadAsync(octets, { checkCRC32: true });
-      const parties = Object.values(zip.files).filter((f) => !f.dir).map((f) => f.name);
-      for (const p of parties.filter((n) => /\.(xml|rels|rdf)$/.test(n))) xml(await zip.file(p)!.async('string'), `${d.chemin}:${p}`);
-      if (d.kind === 'xlsx') {
-        const types = xml(await zip.file('[Content_Types].xml')!.async('string'), 'types');
-        const defauts = new Set([...types.getElementsByTagName('Default')].map((e) => e.getAttribute('Extension')!.toLowerCase()));
-        const surcharges = [...types.getElementsByTagName('Override')].map((e) => e.getAttribute('PartName')!.slice(1));
-        for (const p of parties.filter((n) => n !== '[Content_Types].xml')) {
-          expect(surcharges.includes(p) || defauts.has(p.split('.').pop()!.toLowerCase()), `${p} sans type`).toBe(true);
-        }
-        for (const p of surcharges) expect(parties, `type d'une partie absente : ${p}`).toContain(p);
-        expect(surcharges).toContain('xl/workbook.xml');
-        for (const rels of parties.filter((n) => n.endsWith('.rels'))) {
-          const source = posix.dirname(posix.dirname(rels));
-          for (const r of xml(await zip.file(rels)!.async('string'), rels).getElementsByTagName('Relationship')) {
-            if (r.getAttribute('TargetMode') === 'External') continue;
-            const cible = r.getAttribute('Target')!;
-            const chemin = cible.startsWith('/') ? cible.slice(1) : posix.normalize(posix.join(source === '.' ? '' : source, cible));
-            expect(parties, `${rels} → ${cible}`).toContain(chemin);
-          }
-        }
-        const relsClasseur = xml(await zip.file('xl/_rels/workbook.xml.rels')!.async('string'), 'rels');
-        const ids = new Set([...relsClasseur.getElementsByTagName('Relationship')].map((r) => r.getAttribute('Id')));
-        for (const s of xml(await zip.file('xl/workbook.xml')!.async('string'), 'workbook').getElementsByTagName('sheet')) {
-          expect(ids.has(s.getAttribute('r:id')), `feuille ${s.getAttribute('name')}`).toBe(true);
-        }
-        for (const p of parties.filter((n) => /^xl\/worksheets\/[^/]+\.xml$/.test(n))) {
-          const enfants = [...xml(await zip.file(p)!.async('string'), p).documentElement.children].map((e) => e.localName);
-          const rangs = enfants.map((n) => ORDRE_FEUILLE.indexOf(n));
-          expect(rangs.includes(-1), `${p} : élément inconnu dans ${enfants}`).toBe(false);
-          expect(rangs, `${p} : ordre ${enfants}`).toEqual([...rangs].sort((a, b) => a - b));
-        }
-      } else {
-        const v = new DataView(octets.buffer, octets.byteOffset);
-        const n = v.getUint16(26, true);
-        expect(octets.subarray(30, 30 + n).toString(), `${d.chemin} : première entrée`).toBe('mimetype');
-        expect(v.getUint16(8, true), 'mimetype compressé').toBe(0);
-        expect(v.getUint16(28, true), 'champ extra du mimetype').toBe(0);
-        const manifeste = xml(await zip.file('META-INF/manifest.xml')!.async('string'), 'manifest');
-        const listes = [...manifeste.getElementsByTagName('manifest:file-entry')].map((e) => e.getAttribute('manifest:full-path')!).filter((p) => p !== '/');
-        expect(new Set(listes)).toEqual(new Set(parties.filter((p) => p !== 'mimetype' && p !== 'META-INF/manifest.xml')));
-      }
-    }
+    for (const d of docs) expect(await verifierPaquet(readFileSync(d.chemin), d.kind), d.chemin).toEqual([]);
   }, 60_000);
 
   it('2. OpenDocument parts valid against the RelaxNG schema of their version', async () => {
-    const parSchema = new Map<string, string[]>();
-    for (const d of docs.filter((x) => x.kind === 'ods')) {
-      const zip = await JSZip.loadAsync(readFileSync(d.chemin));
-      const version = /office:version="([\d.]+)"/.exec(await zip.file('content.xml')!.async('string'))?.[1];
-      expect(['1.2', '1.3']).toContain(version);
-      for (const p of ['content.xml', 'styles.xml', 'meta.xml', 'META-INF/manifest.xml']) {
-        if (!zip.file(p)) continue;
-        const cible = join(dossier, 'parties', d.nom, p);
-        mkdirSync(dirname(cible), { recursive: true });
-        writeFileSync(cible, await zip.file(p)!.async('uint8array'));
-        const schema = join(SCHEMAS, p.startsWith('META-INF') ? `odf${version}-manifest-schema.rng` : `odf${version}-schema.rng`);
-        parSchema.set(schema, [...(parSchema.get(schema) ?? []), cible]);
-      }
-    }
-    // One xmllint per schema: loading the schema is most of the time.
-    for (const [schema, fichiers] of parSchema) {
-      const r = spawnSync('xmllint', ['--noout', '--relaxng', schema, ...fichiers], { encoding: 'utf8' });
-      expect(r.status, r.stderr).toBe(0);
-      expect(r.stderr.match(/ validates$/gm)).toHaveLength(fichiers.length);
-    }
+    const ods = docs.filter((x) => x.kind === 'ods').map((d) => ({ nom: d.chemin, octets: readFileSync(d.chemin) }));
+    const problemes = await validerOdf(ods, SCHEMAS);
+    expect([...problemes.values()].flat()).toEqual([]);
+    expect(problemes.size).toBe(4);
   }, 60_000);
+
+  describe('each deliberate break is caught', () => {
+    /** Rewrites one part of a package (mimetype kept first and stored for OpenDocument). */
+    async function casser(octets: Uint8Array, kind: FormatTableur, partie: string, changer: (t: string) => string | null): Promise<Uint8Array> {
+      const source = await JSZip.loadAsync(octets);
+      const z = new JSZip();
+      for (const f of Object.values(source.files)) {
+        if (f.dir) continue;
+        const t = f.name === partie ? changer(await f.async('string')) : null;
+        if (f.name === partie && t === null) continue;
+        const donnees = t ?? (await f.async('uint8array'));
+        z.file(f.name, donnees, { compression: kind === 'ods' && f.name === 'mimetype' ? 'STORE' : 'DEFLATE', createFolders: false });
+      }
+      return z.generateAsync({ type: 'uint8array' });
+    }
+    const doc = (kind: FormatTableur) => readFileSync(docs.find((d) => d.kind === kind && d.nom === 'projet-restitutions')!.chemin);
+
+    const paquets: { nom: string; kind: FormatTableur; casser: (o: Uint8Array) => Promise<Uint8Array> | Uint8Array; attendu: RegExp }[] = [
+      { nom: 'truncated archive', kind: 'xlsx', casser: (o) => o.subarray(0, o.length - 200), attendu: /archive illisible/ },
+      { nom: 'malformed worksheet', kind: 'xlsx', casser: (o) => casser(o, 'xlsx', 'xl/worksheets/sheet1.xml', (t) => t.replace('</sheetData>', '<row>&</sheetData>')), attendu: /sheet1.xml : XML mal formé/ },
+      { nom: 'worksheet without its content type', kind: 'xlsx', casser: (o) => casser(o, 'xlsx', '[Content_Types].xml', (t) => t.replace(/<Override PartName="\/xl\/worksheets\/sheet2.xml"[^>]*\/>/, '')), attendu: /sheet2.xml : sans type de contenu propre/ },
+      { nom: 'merges before the cells', kind: 'xlsx', casser: (o) => casser(o, 'xlsx', 'xl/worksheets/sheet1.xml', (t) => {
+        const m = /<mergeCells[\s\S]*?<\/mergeCells>/.exec(t)![0];
+        return t.replace(m, '').replace('<sheetData', `${m}<sheetData`);
+      }), attendu: /sheet1.xml : éléments dans le désordre/ },
+      { nom: 'wrong sheet relationship id', kind: 'xlsx', casser: (o) => casser(o, 'xlsx', 'xl/workbook.xml', (t) => t.replace('r:id="rId1"', 'r:id="rId99"')), attendu: /relation rId99 inconnue/ },
+      { nom: 'relationship to a missing part', kind: 'xlsx', casser: (o) => casser(o, 'xlsx', 'xl/styles.xml', () => null), attendu: /cible absente styles.xml/ },
+      { nom: 'the spreadsheet library\'s own OpenDocument container', kind: 'ods', casser: async () => {
+        const { classeur } = await import('../documents/tableur');
+        return new Uint8Array(XLSX.write(classeur(docs[0]!.c, 'ods', XLSX), { bookType: 'ods', type: 'array' }) as ArrayBuffer);
+      }, attendu: /première entrée : .*pas mimetype/ },
+      { nom: 'mimetype compressed', kind: 'ods', casser: async (o) => {
+        const z = await JSZip.loadAsync(o);
+        z.file('mimetype', await z.file('mimetype')!.async('string'), { compression: 'DEFLATE' });
+        return z.generateAsync({ type: 'uint8array', compression: 'DEFLATE' });
+      }, attendu: /mimetype compressé/ },
+      { nom: 'content.xml left out of the manifest', kind: 'ods', casser: (o) => casser(o, 'ods', 'META-INF/manifest.xml', (t) => t.replace(/<manifest:file-entry manifest:full-path="content.xml"[^>]*\/>/, '')), attendu: /content.xml : absente du manifeste/ },
+    ];
+    it.each(paquets)('package: $nom', async ({ kind, casser: c, attendu }) => {
+      const problemes = await verifierPaquet(await c(doc(kind)), kind);
+      expect(problemes.join('\n')).toMatch(attendu);
+    });
+
+    it('schema: a table without columns, a row height without number', async () => {
+      const sansColonnes = await casser(doc('ods'), 'ods', 'content.xml', (t) => t.replace(/<table:table-column[^>]*><\/table:table-column>/g, ''));
+      const hauteur = await casser(doc('ods'), 'ods', 'content.xml', (t) => t.replace('style:row-height="37.33px"', 'style:row-height="undefinedpx"'));
+      expect(await verifierPaquet(sansColonnes, 'ods')).toEqual([]);
+      const r = await validerOdf([{ nom: 'colonnes', octets: sansColonnes }, { nom: 'hauteur', octets: hauteur }], SCHEMAS);
+      expect(r.get('colonnes')!.join()).toMatch(/content.xml/);
+      expect(r.get('hauteur')!.join()).toMatch(/content.xml/);
+    }, 30_000);
+  });
 
   it('3. openpyxl and odfpy read the same workbooks', () => {
     const lu = JSON.parse(execFileSync(PYTHON, [LECTEUR, ...docs.map((d) => d.chemin)], { encoding: 'utf8' }));
@@ -206,12 +199,3 @@ describe.skipIf(sauter)('spreadsheets seen by other programs', () => {
     }
   }, 60_000);
 });
-
-/** The children of a worksheet, in the order the SpreadsheetML schema requires. */
-const ORDRE_FEUILLE = [
-  'sheetPr', 'dimension', 'sheetViews', 'sheetFormatPr', 'cols', 'sheetData', 'sheetCalcPr', 'sheetProtection', 'protectedRanges', 'scenarios',
-  'autoFilter', 'sortState', 'dataConsolidate', 'customSheetViews', 'mergeCells', 'phoneticPr', 'conditionalFormatting', 'dataValidations',
-  'hyperlinks', 'printOptions', 'pageMargins', 'pageSetup', 'headerFooter', 'rowBreaks', 'colBreaks', 'customProperties', 'cellWatches',
-  'ignoredErrors', 'smartTags', 'drawing', 'legacyDrawing', 'legacyDrawingHF', 'picture', 'oleObjects', 'controls', 'webPublishItems',
-  'tableParts', 'extLst',
-];
