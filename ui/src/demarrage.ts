@@ -13,6 +13,8 @@ import { CLE_IDENTITE, lireIdentite, texteIdentite } from './identite';
 import { CLE_FICHES, creerAcces, creerGestionnaireChangement } from './acces';
 import { afficherBoutonCompte, ajouterPied } from './compte';
 import { annoncerDocument } from './annonce';
+import { afficherPanneauDonnees, rappelerConservation } from './ecran-droits-eleves';
+import { suivreExemple } from './ecran-retrait-exemple';
 
 export async function obtenirEntrees(): Promise<Entrees> {
   const etat = await etatCoffre();
@@ -72,6 +74,9 @@ export async function demarrer(): Promise<void> {
   racine.classList.remove('coffre-ferme');
   await installerPont(magasin, annoncerDocument);
 
+  suivreExemple(acces);
+  afficherPanneauDonnees(acces);
+  rappelerConservation(acces);
   afficherBoutonCompte(acces);
   ajouterPied();
 }

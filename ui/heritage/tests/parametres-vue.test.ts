@@ -44,7 +44,7 @@ describe('the tab', () => {
   it('shows its panes in order, each named by its heading', () => {
     reglages();
     expect([...document.querySelectorAll('#v-set h1, #v-set h2')].map((h) => h.textContent)).toEqual([
-      'Paramètres', "Modules de l'application", "Échelles d'évaluation", 'Exemple', 'Vocabulaire',
+      'Paramètres', "Modules de l'application", 'Données des élèves', "Échelles d'évaluation", 'Exemple', 'Vocabulaire',
     ]);
     for (const s of document.querySelectorAll('#v-set section')) {
       expect(document.getElementById(s.getAttribute('aria-labelledby')!)!.tagName).toBe('H2');

@@ -12,6 +12,7 @@ import {
 import type { Ui } from '../modele/interface';
 import { textes } from '../modele/valeurs';
 import type { Contexte } from './contexte';
+import { panneauDonneesEleves } from './param-donnees';
 import { panneauExemple } from './param-exemple';
 
 const DESCRIPTIONS: Readonly<Record<string, string>> = {
@@ -30,10 +31,7 @@ export function paintSet(c: Contexte, hote: HTMLElement = document.getElementByI
   render(
     html`<h1 class="titre-vue" tabindex="-1" data-repli-focus>Paramètres</h1>
       ${voletModules(c)}
-      ${
-        // "Données des élèves" goes here: its panel belongs to the students' data rights.
-        nothing
-      }
+      ${panneauDonneesEleves()}
       ${voletEchelles(c)}
       ${panneauExemple(c)}
       ${voletVocabulaire(c)}`,
