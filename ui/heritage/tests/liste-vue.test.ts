@@ -63,6 +63,38 @@ describe('the list', () => {
     expect([document.querySelector('.menu-liste'), document.activeElement?.id]).toEqual([null, 'menu-f1']);
   });
 
+  it('menus follow the arrow keys: Down or Up on the button opens on the first or last entry, Up and Down go round, Home and End, Escape gives the focus back', () => {
+    liste({}, {});
+    const touche = (key: string, el = document.activeElement as HTMLElement) => el.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true }));
+    const actif = () => document.activeElement?.id;
+    $('#menu-f1').focus();
+    touche('ArrowDown');
+    const ids = [...document.querySelectorAll('.menu-liste button:not(:disabled)')].map((b) => b.id);
+    expect([actif(), ids.at(-1)]).toEqual(['evaluer-f1', 'annuler-f1']);
+    touche('ArrowUp');
+    expect(actif()).toBe('annuler-f1');
+    touche('ArrowDown');
+    expect(actif()).toBe('evaluer-f1');
+    touche('ArrowDown');
+    expect(actif()).toBe(ids[1]);
+    touche('End');
+    expect(actif()).toBe('annuler-f1');
+    touche('Home');
+    expect(actif()).toBe('evaluer-f1');
+    touche('Escape');
+    expect([document.querySelector('.menu-liste'), actif()]).toEqual([null, 'menu-f1']);
+    // A filter menu opened on its last entry; a click on its button opens it on the first; one menu at a time.
+    $('#filtre-st').focus();
+    touche('ArrowUp');
+    expect(actif()).toBe('filtre-st-tout');
+    touche('ArrowDown');
+    expect(actif()).toBe('filtre-st-annulee');
+    $('#menu-f2').click();
+    expect([document.querySelectorAll('.menu-liste').length, actif()]).toEqual([1, 'evaluer-f2']);
+    touche('Escape');
+    expect([document.querySelector('.menu-liste'), actif()]).toEqual([null, 'menu-f2']);
+  });
+
   it('a dot opens the step editor; a button there dates the step today and the status follows', () => {
     const { E, m } = liste({ distribPrev: '2025-11-01' });
     expect($('#fiche-f1 .frise-statut').textContent!.replace(/\s+/g, ' ').trim()).toBe('Distribuée → rendu attendu (date non fixée)');

@@ -86,6 +86,52 @@ function ouvrirOuFermer(c: Contexte, cle: string, focus?: string): void {
   if (e.ouvert && focus) document.getElementById(focus)?.focus();
 }
 
+/** The entries of an open menu that take the focus, in order. */
+function entreesMenu(menu: Element): HTMLElement[] {
+  // One selector, not a list of them: some engines answer a list in the order of its selectors.
+  return [...menu.querySelectorAll<HTMLButtonElement | HTMLInputElement>('button, input')].filter((x) => !x.disabled);
+}
+
+/** Opens a menu from its button and puts the focus on its first entry (or its last, for ArrowUp). */
+function ouvrirMenu(c: Contexte, cle: string, bouton: string, dernier = false): void {
+  const e = etatDe(c);
+  e.ouvert = cle;
+  c.peindre();
+  const menu = document.getElementById(bouton)?.parentElement?.querySelector('.menu-liste');
+  const l = menu ? entreesMenu(menu) : [];
+  (dernier ? l.at(-1) : l[0])?.focus();
+}
+
+/** The menu button's keys: Down or Up open the menu on its first or last entry; Escape closes it. */
+function toucheBoutonMenu(c: Contexte, cle: string, bouton: string) {
+  return (ev: KeyboardEvent) => {
+    if (ev.key === 'Escape') fermer(c, bouton);
+    else if (ev.key === 'ArrowDown' || ev.key === 'ArrowUp') {
+      ev.preventDefault();
+      ouvrirMenu(c, cle, bouton, ev.key === 'ArrowUp');
+    }
+  };
+}
+
+/** Keys inside an open menu: Up and Down move between its entries (round the ends), Home and End go to the first and last, Escape closes it and gives the focus back to its button. */
+function toucheMenu(c: Contexte, bouton: string) {
+  return (ev: KeyboardEvent) => {
+    if (ev.key === 'Escape') {
+      ev.stopPropagation();
+      fermer(c, bouton);
+      return;
+    }
+    if (!['ArrowDown', 'ArrowUp', 'Home', 'End'].includes(ev.key)) return;
+    const l = entreesMenu(ev.currentTarget as Element);
+    if (!l.length) return;
+    ev.preventDefault();
+    const i = l.indexOf(document.activeElement as HTMLElement);
+    const bas = ev.key === 'ArrowDown';
+    const k = ev.key === 'Home' ? 0 : ev.key === 'End' ? l.length - 1 : i < 0 ? (bas ? 0 : l.length - 1) : (i + (bas ? 1 : -1) + l.length) % l.length;
+    l[k]!.focus();
+  };
+}
+
 /** Closes what is open and gives the focus back to what opened it. */
 function fermer(c: Contexte, retour?: string): void {
   const e = etatDe(c);
@@ -208,7 +254,7 @@ function menuLigne(c: Contexte, f: Fiche): TemplateResult {
   };
   if (f.annulee) {
     const n = nbIndiv(f);
-    return html`<div class="menu-liste" role="group" aria-label=${`Actions sur « ${titreDe(f)} »`} data-menu>
+    return html`<div class="menu-liste" role="group" aria-label=${`Actions sur « ${titreDe(f)} »`} data-menu @keydown=${toucheMenu(c, retour)}>
       <button type="button" class="btn ghost" id=${`retablir-${f.id}`} @click=${agir(() => {
         retablirFiche(f);
         return 'Évaluation rétablie.';
@@ -221,7 +267,7 @@ function menuLigne(c: Contexte, f: Fiche): TemplateResult {
   }
   const fin = actionTerminer(E, f);
   const promos = promosARestituer(E, f);
-  return html`<div class="menu-liste" role="group" aria-label=${`Actions sur « ${titreDe(f)} »`} data-menu>
+  return html`<div class="menu-liste" role="group" aria-label=${`Actions sur « ${titreDe(f)} »`} data-menu @keydown=${toucheMenu(c, retour)}>
     ${E.MOD.eleves ? html`<button type="button" class="btn ghost" id=${`evaluer-${f.id}`} @click=${() => {
       etatDe(c).ouvert = null;
       ouvrir(c, f.id, 4);
@@ -278,10 +324,8 @@ function ligne(c: Contexte, f: Fiche, t: string): TemplateResult {
       <span class="menu-ancre" data-menu>
         <button type="button" class="btn ghost" id=${`menu-${f.id}`} title="Évaluer, exporter, dupliquer…" aria-label=${`Actions sur « ${titreDe(f)} »`}
           aria-haspopup="true" aria-expanded=${e.ouvert === menu}
-          @click=${() => ouvrirOuFermer(c, menu)}
-          @keydown=${(ev: KeyboardEvent) => {
-            if (ev.key === 'Escape') fermer(c, `menu-${f.id}`);
-          }}>⋯</button>
+          @click=${() => (e.ouvert === menu ? fermer(c) : ouvrirMenu(c, menu, `menu-${f.id}`))}
+          @keydown=${toucheBoutonMenu(c, menu, `menu-${f.id}`)}>⋯</button>
         ${e.ouvert === menu ? menuLigne(c, f) : nothing}
       </span>
       ${f.annulee
@@ -304,15 +348,10 @@ function menuFiltre(c: Contexte, cle: 'per' | 'sem' | 'st', nom: string, resume:
   const ouvert = e.ouvert === `filtre:${cle}`;
   return html`<span class="menu-ancre" data-menu>
     <button type="button" class="btn ghost filtre" id=${`filtre-${cle}`} aria-expanded=${ouvert} aria-haspopup="true"
-      aria-label=${`${nom} : ${resume}`} @click=${() => ouvrirOuFermer(c, `filtre:${cle}`)}
-      @keydown=${(ev: KeyboardEvent) => {
-        if (ev.key === 'Escape') fermer(c, `filtre-${cle}`);
-      }}><span class="discret">${nom}</span> ${resume}</button>
+      aria-label=${`${nom} : ${resume}`} @click=${() => (ouvert ? fermer(c) : ouvrirMenu(c, `filtre:${cle}`, `filtre-${cle}`))}
+      @keydown=${toucheBoutonMenu(c, `filtre:${cle}`, `filtre-${cle}`)}><span class="discret">${nom}</span> ${resume}</button>
     ${ouvert
-      ? html`<div class="menu-liste" role="group" aria-label=${nom} data-menu
-          @keydown=${(ev: KeyboardEvent) => {
-            if (ev.key === 'Escape') fermer(c, `filtre-${cle}`);
-          }}>
+      ? html`<div class="menu-liste" role="group" aria-label=${nom} data-menu @keydown=${toucheMenu(c, `filtre-${cle}`)}>
           ${contenu()}
           <button type="button" class="btn ghost" id=${`filtre-${cle}-tout`} @click=${() => {
             e.sf[cle] = [];
