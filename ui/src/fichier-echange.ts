@@ -14,6 +14,7 @@ import {
   diplomesDe,
   type BaseFiche,
   type Catalogue,
+  type EntreeCatalogue,
 } from './catalogue';
 import { enregistrerFichierProtege, ouvrirFichierEchange } from './client-coffre';
 import { invoquerBrut } from './canal';
@@ -200,6 +201,20 @@ export function composerFichierEchange(
     });
   }
   return { format: FORMAT_ECHANGE, version: VERSION_ECHANGE, creeLe, expediteur, evaluations, referentiels, promotions };
+}
+
+/**
+ * What can be sent: every saved sheet with an id, in stored order, and per diploma of the catalogue
+ * (in its order) its reference version: the version in force, else the working framework.
+ */
+export function offreEnvoi(entrees: Entrees, catalogue: Catalogue): { fiches: Objet[]; referentiels: EntreeCatalogue[] } {
+  const referentiels: EntreeCatalogue[] = [];
+  for (const e of catalogue) {
+    if (referentiels.some((r) => r.diplomeId === e.diplomeId)) continue;
+    const reference = versionDeReference(catalogue, e.diplomeId);
+    if (reference) referentiels.push(reference);
+  }
+  return { fiches: fichesDe(entrees), referentiels };
 }
 
 /** The file's text: compact JSON, members in the order the format lists them. */

@@ -8,6 +8,7 @@ import {
   estFichierProtege,
   lireFichierEchange,
   MESSAGES_LECTURE,
+  offreEnvoi,
   ouvrirFichierRecu,
   profondeurJson,
   texteFichierEchange,
@@ -114,6 +115,21 @@ describe('composerFichierEchange', () => {
     expect(objet.dictionnaire.ecs.map((c) => c.id)).toEqual(['e1', 'e2']);
     expect(objet.contenuLisible).toMatchObject({ meta: { niveaux: expect.any(Array) }, competences: [{ code: 'C1.1' }] });
     expect(JSON.stringify(objet.contenuLisible)).not.toMatch(/"(id|couleur|mention|diplome)"/);
+  });
+});
+
+describe('offreEnvoi', () => {
+  it("every saved sheet with an id, and each diploma's reference version in catalogue order", async () => {
+    const d = donnees();
+    d.diplomes.push({ id: 'd2', nom: 'DN MADE', mention: 'Espace', code: '', duree: 3 });
+    d.refs.d2 = { ues: [], ecs: [], blocs: [], competences: [] };
+    d.versions = { d1: [{ id: 'v1', date: '2025-09-01', note: '', snap: structuredClone(d.refs.d1) }, { id: 'v2', date: '2026-09-01', note: '', snap: structuredClone(d.refs.d1) }] };
+    d.valide = { d1: 'v2' };
+    const entrees = entreesDe(d, { 'dnmade.fiches': fiches() });
+    const offre = offreEnvoi(entrees, await catalogueDe(entrees));
+    expect(offre.fiches.map((f) => f.id)).toEqual(['f1', 'f2', 'f3', 'f4']);
+    expect(offre.referentiels.map((r) => [r.diplomeId, r.versionId])).toEqual([['d1', 'v2'], ['d2', '']]);
+    expect(offreEnvoi({}, [])).toEqual({ fiches: [], referentiels: [] });
   });
 });
 
