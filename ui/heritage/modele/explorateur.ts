@@ -498,8 +498,33 @@ export const COLONNES_CHAINE: readonly { kind: KindChaine; titre: string }[] = [
   { kind: 'dip', titre: 'Diplôme' },
 ];
 
-export interface NoeudChaine { kind: KindChaine; id: string; titre: string; sous: string; couleur: string }
-export interface ModeleChaine { pivot: NoeudChaine; colonnes: { kind: KindChaine; titre: string; noeuds: NoeudChaine[] }[] }
+export interface NoeudChaine {
+  kind: KindChaine;
+  id: string;
+  titre: string;
+  sous: string;
+  couleur: string;
+  /** What the node shows: a code line (or none), the text lines, bold or not. */
+  code: string;
+  lignes: string[];
+  gras: boolean;
+  /** An EC's code in each semester it runs in (shown while a semester is hovered). */
+  codesSem?: Record<string, string>;
+  /** The full label, as the wheel shows the pivot. */
+  complet: string;
+}
+export interface LienChaine { de: NoeudChaine; a: NoeudChaine }
+export interface ModeleChaine {
+  pivot: NoeudChaine;
+  colonnes: { kind: KindChaine; titre: string; noeuds: NoeudChaine[] }[];
+  /** Links between neighbouring columns, left node first. */
+  liens: LienChaine[];
+  /** Every element of the locked column's kind, for its wheel. */
+  roue: NoeudChaine[];
+}
+
+/** The key of a node: its kind and id. */
+export const cleNoeud = (n: { kind: string; id: string }) => `${n.kind}:${n.id}`;
 
 /**
  * `chainModel`: five columns linked neighbour to neighbour (competency–semester by its links,
@@ -512,12 +537,26 @@ export function chainModel(vue: Vue, ref: Referentiel, f: RefFilter, piv: { kind
   const ues = filtUes(vue, f);
   const sems = SEMS.filter((s) => ecs.some((e) => e.sems.includes(s)));
   const codeAnnee = (n: number) => niveaux.find((x) => x.annee === n)?.code ?? `DN${n}`;
+  const dip = `${ref.meta.diplomeNom || 'Diplôme'}${ref.meta.mention ? ` · mention ${ref.meta.mention}` : ''}`;
   const listes: Record<KindChaine, NoeudChaine[]> = {
-    comp: comps.map((c) => ({ kind: 'comp', id: c.id, titre: `${c.code} ${c.libelle}`, sous: '', couleur: '#1f4d8f' })),
-    sem: sems.map((s) => ({ kind: 'sem', id: s, titre: `Semestre ${s.slice(1)}`, sous: `Année ${anneeOf(s)} · ${codeAnnee(anneeOf(s))}`, couleur: hueOf(s) })),
-    ec: ecs.map((e) => ({ kind: 'ec', id: e.id, titre: e.nom, sous: ecCodesList(e).join(' · '), couleur: e.couleur || GRIS })),
-    ue: ues.map((u) => ({ kind: 'ue', id: u.id, titre: u.nom, sous: u.code, couleur: u.couleur || GRIS })),
-    dip: [{ kind: 'dip', id: 'dip', titre: `${ref.meta.diplomeNom || 'Diplôme'}${ref.meta.mention ? ` · mention ${ref.meta.mention}` : ''}`, sous: '', couleur: '#7c8698' }],
+    comp: comps.map((c) => ({
+      kind: 'comp', id: c.id, titre: `${c.code} ${c.libelle}`, sous: '', couleur: '#1f4d8f',
+      code: c.code, lignes: wrapN(c.libelle, 31, 3, true), gras: false, complet: c.libelle,
+    })),
+    sem: sems.map((s) => ({
+      kind: 'sem', id: s, titre: `Semestre ${s.slice(1)}`, sous: `Année ${anneeOf(s)} · ${codeAnnee(anneeOf(s))}`, couleur: hueOf(s),
+      code: '', lignes: [`Semestre ${s.slice(1)}`], gras: true, complet: `Semestre ${s.slice(1)}`,
+    })),
+    ec: ecs.map((e) => ({
+      kind: 'ec', id: e.id, titre: e.nom, sous: '', couleur: e.couleur || GRIS,
+      code: ecCodesList(e).join(' · '), lignes: wrapN(e.nom, 25, 3, true), gras: false, complet: e.nom,
+      codesSem: Object.fromEntries(e.sems.map((s) => [s, ecCodeAt(e, s)])),
+    })),
+    ue: ues.map((u) => ({
+      kind: 'ue', id: u.id, titre: u.nom, sous: '', couleur: u.couleur || GRIS,
+      code: u.code, lignes: wrapN(u.nom, 25, 3, true), gras: false, complet: u.nom,
+    })),
+    dip: [{ kind: 'dip', id: 'dip', titre: dip, sous: '', couleur: '#7c8698', code: '', lignes: wrapN(dip, 30, 2, true), gras: true, complet: dip }],
   };
   const lie = (a: NoeudChaine, b: NoeudChaine): boolean => {
     const [x, y] = COLONNES_CHAINE.findIndex((k) => k.kind === a.kind) < COLONNES_CHAINE.findIndex((k) => k.kind === b.kind) ? [a, b] : [b, a];
@@ -552,7 +591,24 @@ export function chainModel(vue: Vue, ref: Referentiel, f: RefFilter, piv: { kind
     return pos.length ? pos.reduce((a, b) => a + b, 0) / pos.length : 999;
   };
   if (pivot.kind !== 'comp') gardes[0] = [...gardes[0]!].sort((a, b) => rang(a) - rang(b));
-  return { pivot, colonnes: COLONNES_CHAINE.map((k, i) => ({ ...k, noeuds: gardes[i]! })) };
+  // An EC shows its code in the only semester in view, else all its codes.
+  const enVue = gardes[1]!.map((n) => n.id);
+  for (const n of gardes[2]!) {
+    const ec = ecs.find((e) => e.id === n.id);
+    if (ec && enVue.length === 1) n.code = ecCodeAt(ec, enVue[0]!) || ecCodesList(ec).join(' · ');
+  }
+  // Links: the real triples between the first three columns, relation elsewhere.
+  const liens: LienChaine[] = [];
+  for (let i = 0; i < 4; i++) {
+    for (const a of gardes[i]!) {
+      for (const b of gardes[i + 1]!) {
+        const reel = i === 0 ? triples.some((t) => t[0] === a.id && t[1] === b.id)
+          : i === 1 ? triples.some((t) => t[1] === a.id && t[2] === b.id) : lie(a, b);
+        if (reel) liens.push({ de: a, a: b });
+      }
+    }
+  }
+  return { pivot, colonnes: COLONNES_CHAINE.map((k, i) => ({ ...k, noeuds: gardes[i]! })), liens, roue: listes[pivot.kind] };
 }
 
 /**

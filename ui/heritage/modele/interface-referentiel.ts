@@ -40,6 +40,8 @@ export interface EtatRef {
   refus: string | null;
   /** The radial wheel's angle, in degrees. */
   angle: number;
+  /** The radial map's segment holding its one tab stop. */
+  radFocus: number;
   /** The competency whose typed code was refused. */
   refusId: string | null;
 }
@@ -47,7 +49,7 @@ export interface EtatRef {
 export function creerEtatRef(): EtatRef {
   return {
     pane: 'explorer', dk: 'ues', dq: '', cp: 'ues', msem: '', view: 'radial', filter: SANS_FILTRE, piv: null,
-    q: '', group: 'bloc', annee: 0, sems: [], refus: null, refusId: null, angle: 0,
+    q: '', group: 'bloc', annee: 0, sems: [], refus: null, refusId: null, angle: 0, radFocus: 0,
   };
 }
 

@@ -10,6 +10,7 @@ import {
   refFilter, refPairs, secteur, segmentsRadial, tableCompSemestres, tableEcSemestres, vueZoom, zoomMolette, zoomPermis,
   type RefFilter, type Regroupement, type Segment, type TypeFiltre,
 } from '../modele/explorateur';
+import { avancerTete, badgesPortion, rayonSortie, segmentVoisin, teteFleche, TOUCHES_CARTE, type Badge, type ToucheCarte } from '../modele/carte-radiale';
 import { VUES_EXPLORATEUR, type VueExplorateur } from '../modele/interface-referentiel';
 import type { Vue } from '../modele/types';
 import { refAJour, versionActive } from '../modele/versions';
@@ -93,28 +94,66 @@ function vueChoisie(c: Contexte, v: VueExplorateur): TemplateResult {
 // ——— The radial map ———
 
 const cleSeg = (s: Segment, i: number) => `${s.ring}-${i}`;
+const indiceSeg = (el: Element | null | undefined) => (el ? Number(el.getAttribute('data-seg')!.split('-')[1]) : -1);
+/** Where each arrow's head stands along its arc (0 to 1), kept across frames and repaints. */
+const progresTetes = new WeakMap<Element, number>();
+/** Heads stand still here under reduced motion: near the arc's end, fully drawn. */
+const TETE_FIXE = 0.8;
+const mouvementReduit = () => typeof matchMedia === 'function' && matchMedia('(prefers-reduced-motion: reduce)').matches;
 
-/** A rotation arrow: an arc of ±0.24 radian on the circle of radius RARR, its head in its direction of rotation. */
+/** A rotation arrow: an arc of ±0.24 radian on the circle of radius RARR, its head running in its direction of rotation. */
 function fleche(a: number, sens: 1 | -1): SVGTemplateResult {
   const r: number = RAD.RARR;
   const c = RAD.c;
   const p = (t: number, rr: number = r) => `${(c + rr * Math.cos(t)).toFixed(1)} ${(c + rr * Math.sin(t)).toFixed(1)}`;
-  const fin = a + sens * 0.24;
   const titre = sens < 0 ? 'Tourner la roue dans le sens inverse (survoler)' : "Tourner la roue dans le sens des aiguilles d'une montre (survoler)";
+  const t = teteFleche(a, sens, TETE_FIXE);
   return svg`<g class="fleche" data-sens=${sens} data-angle=${a.toFixed(4)} role="img" aria-label=${titre}>
     <title>${titre}</title>
-    <path d=${`M ${p(a - sens * 0.24)} A ${r} ${r} 0 0 ${sens > 0 ? 1 : 0} ${p(fin)}`} fill="none" stroke-width="14"></path>
-    <path class="tete" d=${`M ${p(fin - sens * 0.05, r - 14)} L ${p(fin + sens * 0.01)} L ${p(fin - sens * 0.05, r + 14)} Z`}></path>
+    <path d=${`M ${p(a - sens * 0.24)} A ${r} ${r} 0 0 ${sens > 0 ? 1 : 0} ${p(a + sens * 0.24)}`} fill="none" stroke-width="14"></path>
+    <path class="tete" d="M -9 -14 L 7 0 L -9 14 Z" transform=${`translate(${t.x.toFixed(1)} ${t.y.toFixed(1)}) rotate(${t.cap.toFixed(1)})`}></path>
   </g>`;
 }
 
-/** `paintRadial`: the map's SVG, built once per repaint. */
-export function paintRadial(vue: Vue, ref: Parameters<typeof lignesMoyeu>[0], f: RefFilter, zoom: number, angle = 0): TemplateResult {
+/** Runs the arrows' heads along their arcs, one step per frame, as long as the map is on the page (never with reduced motion). */
+function animerTetes(svgEl: SVGSVGElement): void {
+  if (svgEl.dataset.tetes || mouvementReduit()) return;
+  svgEl.dataset.tetes = '1';
+  const image = () => {
+    if (!svgEl.isConnected || mouvementReduit()) {
+      delete svgEl.dataset.tetes;
+      return;
+    }
+    for (const g of svgEl.querySelectorAll<SVGGElement>('.fleche')) {
+      const t = avancerTete(progresTetes.get(g) ?? TETE_FIXE, g.classList.contains('survolee'));
+      progresTetes.set(g, t);
+      const p = teteFleche(Number(g.dataset.angle), Number(g.dataset.sens) as 1 | -1, t);
+      const tete = g.querySelector('.tete')!;
+      tete.setAttribute('transform', `translate(${p.x.toFixed(1)} ${p.y.toFixed(1)}) rotate(${p.cap.toFixed(1)})`);
+      tete.setAttribute('opacity', p.opacite.toFixed(2));
+    }
+    requestAnimationFrame(image);
+  };
+  requestAnimationFrame(image);
+}
+
+/** The accessible name of a segment. */
+function nomSegment(s: Segment): string {
+  return s.ring === 0 ? `UE ${s.nom}` : s.ring === 1 ? `EC ${s.nom}${s.ec ? ` (${ecCodesList(s.ec).join(', ') || 'sans code'})` : ''}`
+    : s.ring === 2 ? `${s.nom} de ${s.ec?.nom ?? ''}` : `Compétence ${s.nom}`;
+}
+
+/**
+ * `paintRadial`: the map's SVG, built once per repaint. The map is one tab stop: only the segment
+ * `focus` is in the tab order, the arrow keys move within the map (roving tabindex).
+ */
+export function paintRadial(vue: Vue, ref: Parameters<typeof lignesMoyeu>[0], f: RefFilter, zoom: number, angle = 0, focus = 0): TemplateResult {
   const segs = segmentsRadial(vue, f);
   const vb = vueZoom(zoom);
   const [x, y, w, h] = vb;
   const fleches = flechesRotation(vb, (26 * w) / 900);
   const c = RAD.c;
+  const actif = focus >= 0 && focus < segs.length ? focus : 0;
   const texteSeg = (s: Segment, taille: number, hauteur: number) => {
     const [r0, r1] = rayons(s.ring);
     const rm = (r0 + r1) / 2;
@@ -126,28 +165,27 @@ export function paintRadial(vue: Vue, ref: Parameters<typeof lignesMoyeu>[0], f:
       transform=${`rotate(${-angle} ${ax.toFixed(1)} ${ay.toFixed(1)})`} font-size=${taille} text-anchor="middle" dominant-baseline="middle" aria-hidden="true">
       ${s.lignes.map((l, i) => svg`<tspan x=${ax.toFixed(1)} y=${(y0 + i * hauteur).toFixed(1)}>${l}</tspan>`)}</text>`;
   };
-  const nom = (s: Segment) =>
-    s.ring === 0 ? `UE ${s.nom}` : s.ring === 1 ? `EC ${s.nom}${s.ec ? ` (${ecCodesList(s.ec).join(', ') || 'sans code'})` : ''}`
-    : s.ring === 2 ? `${s.nom} de ${s.ec?.nom ?? ''}` : `Compétence ${s.nom}`;
   const moyeu = lignesMoyeu(ref);
   // The <svg> element itself belongs to an HTML template; its pieces are SVG fragments.
-  return html`<svg class="radial" viewBox=${`${x} ${y} ${w} ${h}`} role="group" aria-label="Carte radiale du référentiel">
+  return html`<svg class="radial" viewBox=${`${x} ${y} ${w} ${h}`} role="group" aria-label="Carte radiale du référentiel" aria-describedby="rad-aide">
     <g class="roue" transform=${`rotate(${angle} ${c} ${c})`}>
       ${segs.map((s, i) => {
         const dx = Math.cos(s.am) * RAD.DIST[s.ring]!;
         const dy = Math.sin(s.am) * RAD.DIST[s.ring]!;
         const style = `--dx:${dx.toFixed(1)}px;--dy:${dy.toFixed(1)}px`;
+        const tab = i === actif ? '0' : '-1';
         if (s.ring === 3) {
-          return svg`<circle class="seg point" data-seg=${cleSeg(s, i)} tabindex="0" role="img" aria-label=${nom(s)} style=${style}
+          return svg`<circle class="seg point" data-seg=${cleSeg(s, i)} tabindex=${tab} role="img" aria-label=${nomSegment(s)} style=${style}
             cx=${(c + s.r! * Math.cos(s.am)).toFixed(1)} cy=${(c + s.r! * Math.sin(s.am)).toFixed(1)} r="5.2" fill=${s.couleur}><title>${s.nom}</title></circle>`;
         }
         const [r0, r1] = rayons(s.ring);
         const op = s.ring === 0 ? 0.8 : s.ring === 1 ? 0.45 : 0.26;
-        return svg`<g class=${`seg ring${s.ring}`} data-seg=${cleSeg(s, i)} tabindex="0" role="img" aria-label=${nom(s)} style=${style}>
+        return svg`<g class=${`seg ring${s.ring}`} data-seg=${cleSeg(s, i)} tabindex=${tab} role="img" aria-label=${nomSegment(s)} style=${style}>
           <path d=${secteur(r0, r1, s.a0, s.a1)} fill=${s.couleur} fill-opacity=${op}></path>
           ${texteSeg(s, s.ring === 0 ? 10 : 9, s.ring === 0 ? 11 : 9.5)}
         </g>`;
       })}
+      <g class="badges" aria-hidden="true"></g>
     </g>
     ${fleche(fleches.haut, -1)}${fleche(fleches.bas, 1)}
     <g class="moyeu" aria-hidden="true">
@@ -157,6 +195,17 @@ export function paintRadial(vue: Vue, ref: Parameters<typeof lignesMoyeu>[0], f:
   </svg>`;
 }
 
+/** The badges of an exploded portion, upright whatever the wheel's angle; the pinned one marked. */
+function peindreBadges(badges: readonly Badge[], angle: number, epingle: string | null): SVGTemplateResult {
+  return svg`${badges.map((b, k) => svg`<g class=${b.comp.id === epingle ? 'badge epingle' : 'badge'} data-badge=${k}
+    transform=${`translate(${b.x.toFixed(1)} ${b.y.toFixed(1)}) rotate(${-angle})`}>
+    <title>${b.comp.code} · ${b.comp.libelle}</title>
+    <rect x=${(-b.w / 2).toFixed(1)} y=${(-b.h / 2).toFixed(1)} width=${b.w.toFixed(1)} height=${b.h.toFixed(1)} rx=${(b.h / 2).toFixed(1)} fill="#ffffff" stroke=${b.couleur} stroke-width="1.5"></rect>
+    <rect x=${(-b.w / 2).toFixed(1)} y=${(-b.h / 2).toFixed(1)} width=${b.w.toFixed(1)} height=${b.h.toFixed(1)} rx=${(b.h / 2).toFixed(1)} fill=${b.couleur} fill-opacity="0.35"></rect>
+    <text font-size=${(10.5 * b.s).toFixed(2)} text-anchor="middle" dominant-baseline="central" fill="#15181e">${b.comp.code}</text>
+  </g>`)}`;
+}
+
 function radial(c: Contexte): TemplateResult {
   const r = c.ui.ref;
   const vue = vueDe(c);
@@ -164,38 +213,49 @@ function radial(c: Contexte): TemplateResult {
   const largeur = document.getElementById('ref-volet')?.clientWidth ?? 1000;
   const zoomOk = zoomPermis(c.DEVICE.phone, largeur);
   const zoom = zoomOk ? c.ui.radZoom : 1;
+  if (r.radFocus >= segs.length) r.radFocus = 0;
   const info = (s: Segment | null, fige = false) => {
     const l = radInfo(vue, r.filter, s, c.E.DATA.niveaux ?? []);
     const boite = document.getElementById('radInfo');
     if (boite) render(html`${l.filter(Boolean).map((x, i) => (i === 0 ? html`<strong>${x}</strong>` : html`<span>${x}</span>`))}${fige ? html`<em>Figé · survole la roue pour relâcher</em>` : nothing}`, boite);
   };
   let fige = false;
-  const trouver = (e: Event): Segment | null => {
-    const el = (e.target as Element).closest?.('[data-seg]');
-    if (!el) return null;
-    const i = Number(el.getAttribute('data-seg')!.split('-')[1]);
-    return segs[i] ?? null;
+  /** The exploded (or lit) segment, its badges, and the pinned badge's competency. */
+  let actif = -1;
+  let badges: Badge[] = [];
+  let epingle: string | null = null;
+  const carteDe = (e: Event) => (e.currentTarget as Element).querySelector<SVGSVGElement>('svg.radial')!;
+  const peindreEpingle = (svgEl: SVGSVGElement) => {
+    const b = badges.find((x) => x.comp.id === epingle);
+    const lies = new Set(b?.segments ?? []);
+    for (const el of svgEl.querySelectorAll('[data-seg]')) el.classList.toggle('epingle', lies.has(indiceSeg(el)));
+    render(peindreBadges(badges, r.angle, epingle), svgEl.querySelector<SVGGElement>('.badges')!);
   };
   // Hover effects only change classes; the style sheet animates the moves.
-  const eclater = (svgEl: Element, cible: Element | null) => {
-    const i = cible ? Number(cible.getAttribute('data-seg')!.split('-')[1]) : -1;
+  const eclater = (svgEl: SVGSVGElement, i: number) => {
+    actif = i;
     const { sortis, eclaires } = eclatement(segs, i);
     for (const el of svgEl.querySelectorAll('[data-seg]')) {
-      const j = Number(el.getAttribute('data-seg')!.split('-')[1]);
+      const j = indiceSeg(el);
       el.classList.toggle('eclate', sortis.has(j));
       el.classList.toggle('eclaire', eclaires.has(j));
       el.classList.toggle('estompe', i >= 0 && !sortis.has(j) && !eclaires.has(j));
     }
+    badges = badgesPortion(segs, i, r.angle, zoom);
+    epingle = null;
+    peindreEpingle(svgEl);
   };
   // The wheel turns while the pointer rests on an arrow; only its transform and the labels' change.
   let rotation = 0;
-  const arreter = () => {
+  const arreter = (svgEl?: SVGSVGElement) => {
     cancelAnimationFrame(rotation);
     rotation = 0;
+    for (const g of svgEl?.querySelectorAll('.fleche.survolee') ?? []) g.classList.remove('survolee');
   };
   const lancer = (svgEl: SVGSVGElement, sens: 1 | -1) => {
-    arreter();
-    if (matchMedia('(prefers-reduced-motion: reduce)').matches) return;
+    arreter(svgEl);
+    svgEl.querySelector(`.fleche[data-sens="${sens}"]`)?.classList.add('survolee');
+    if (mouvementReduit()) return;
     let avant = performance.now();
     const roue = svgEl.querySelector('.roue')!;
     const labels = [...svgEl.querySelectorAll<SVGTextElement>('.roue .lbl')];
@@ -209,36 +269,80 @@ function radial(c: Contexte): TemplateResult {
     };
     rotation = requestAnimationFrame(image);
   };
+  const relacher = (svgEl: SVGSVGElement) => {
+    fige = false;
+    eclater(svgEl, -1);
+    info(null);
+  };
   const survol = (e: Event) => {
-    const f = (e.target as Element).closest?.('.fleche');
-    const svgEl = (e.currentTarget as Element).querySelector<SVGSVGElement>('svg')!;
+    const cible = e.target as Element;
+    const svgEl = carteDe(e);
+    const f = cible.closest?.('.fleche');
     if (f) {
       // Hovering an arrow releases a frozen map and turns the wheel.
-      fige = false;
-      eclater(svgEl, null);
-      info(null);
+      if (fige || actif >= 0) relacher(svgEl);
       if (!rotation) lancer(svgEl, Number(f.getAttribute('data-sens')) as 1 | -1);
       return;
     }
-    arreter();
+    arreter(svgEl);
+    // Badges and the gaps between segments keep the portion exploded; moving away ends it (see `deplacer`).
+    const seg = cible.closest?.('[data-seg]');
+    if (fige || !seg) return;
+    const i = indiceSeg(seg);
+    if (i !== actif) {
+      eclater(svgEl, i);
+      info(segs[i] ?? null);
+    }
+  };
+  const deplacer = (e: MouseEvent) => {
+    if (fige || actif < 0) return;
+    const svgEl = carteDe(e);
+    const m = svgEl.getScreenCTM();
+    if (!m) return;
+    const p = new DOMPoint(e.clientX, e.clientY).matrixTransform(m.inverse());
+    const d = Math.hypot(p.x - RAD.c, p.y - RAD.c);
+    if (d > rayonSortie(badges) || d < RAD.HUB + 4) relacher(svgEl);
+  };
+  const focus = (e: FocusEvent) => {
+    const seg = (e.target as Element).closest?.('[data-seg]');
+    if (!seg) return;
+    r.radFocus = indiceSeg(seg);
     if (fige) return;
-    const s = trouver(e);
-    eclater(svgEl, s ? (e.target as Element).closest('[data-seg]') : null);
-    info(s);
+    eclater(carteDe(e), r.radFocus);
+    info(segs[r.radFocus] ?? null);
   };
   const clic = (e: Event) => {
-    const s = trouver(e);
-    fige = !!s && !fige;
-    if (s) {
-      eclater((e.currentTarget as Element).querySelector('svg')!, (e.target as Element).closest('[data-seg]'));
-      info(s, fige);
+    const svgEl = carteDe(e);
+    const badge = (e.target as Element).closest?.('[data-badge]');
+    if (badge) {
+      // A badge pins its competency: its ECs and year parts light up; the pinned badge unpins.
+      const b = badges[Number(badge.getAttribute('data-badge'))];
+      epingle = b && b.comp.id !== epingle ? b.comp.id : null;
+      peindreEpingle(svgEl);
+      return;
+    }
+    const seg = (e.target as Element).closest?.('[data-seg]');
+    fige = !!seg && !fige;
+    if (seg) {
+      const i = indiceSeg(seg);
+      if (i !== actif) eclater(svgEl, i);
+      info(segs[i] ?? null, fige);
     }
   };
   const touche = (e: KeyboardEvent) => {
-    if (e.key === 'Escape') {
-      fige = false;
-      eclater((e.currentTarget as Element).querySelector('svg')!, null);
-      info(null);
+    const svgEl = carteDe(e);
+    if (TOUCHES_CARTE.includes(e.key)) {
+      // The arrow keys move within the map: the segment reached takes the map's one tab stop.
+      e.preventDefault();
+      const j = segmentVoisin(segs, r.radFocus, e.key as ToucheCarte);
+      const el = svgEl.querySelector<SVGElement>(`[data-seg$="-${j}"]`);
+      if (!el) return;
+      svgEl.querySelector('[data-seg][tabindex="0"]')?.setAttribute('tabindex', '-1');
+      el.setAttribute('tabindex', '0');
+      el.focus();
+    } else if (e.key === 'Escape') {
+      if (fige || actif >= 0) e.stopPropagation();
+      relacher(svgEl);
     } else if (e.key === 'Enter' || e.key === ' ') {
       e.preventDefault();
       clic(e);
@@ -250,20 +354,24 @@ function radial(c: Contexte): TemplateResult {
     c.ui.radZoom = zoomMolette(c.ui.radZoom, e.deltaY, e.deltaMode);
     c.peindre();
   };
-  // The info box is filled by its own rendering (hover and focus update it without a repaint).
-  queueMicrotask(() => info(null));
+  // The info box is filled by its own rendering (hover and focus update it without a repaint); the
+  // arrows' heads run once the map is on the page.
+  queueMicrotask(() => {
+    info(null);
+    const svgEl = document.querySelector<SVGSVGElement>('#refMeta svg.radial');
+    if (svgEl) animerTetes(svgEl);
+  });
   return html`<div class="radial-cadre">
-    <div class="radial-carte" @mouseover=${survol} @focusin=${survol} @click=${clic} @keydown=${touche} @wheel=${molette}
+    <div class="radial-carte" @mouseover=${survol} @mousemove=${deplacer} @focusin=${focus} @click=${clic} @keydown=${touche} @wheel=${molette}
       @mouseleave=${(e: Event) => {
-        arreter();
-        if (!fige) {
-          eclater((e.currentTarget as Element).querySelector('svg')!, null);
-          info(null);
-        }
+        const svgEl = carteDe(e);
+        arreter(svgEl);
+        if (!fige) relacher(svgEl);
       }}>
-      ${paintRadial(vue, c.E.REF, r.filter, zoom, r.angle)}
+      ${paintRadial(vue, c.E.REF, r.filter, zoom, r.angle, r.radFocus)}
     </div>
     <aside class="rad-info" id="radInfo" aria-live="polite"></aside>
+    <p class="aide rad-aide" id="rad-aide">Au clavier : Tab entre dans la carte, les flèches gauche et droite parcourent un anneau, haut et bas changent d'anneau, Entrée fige, Échap relâche.</p>
     ${zoomOk ? html`<div class="champ zoom-rad"><label for="rad-zoom">Zoom</label>
       <input type="range" id="rad-zoom" min="1" max=${RAD.ZMAX} step="0.05" .value=${String(zoom)} @input=${(e: Event) => {
         c.ui.radZoom = Number((e.target as HTMLInputElement).value);
