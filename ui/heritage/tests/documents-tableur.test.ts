@@ -17,8 +17,10 @@ import { fileURLToPath } from 'node:url';
 import * as XLSX from 'xlsx';
 import JSZip from 'jszip';
 import { buildXlsx, type FormatTableur } from '../documents/tableur';
-import type { ContenuDocument } from '../modele/export';
+import { avecFicheExportee, contenuDocument, type ContenuDocument } from '../modele/export';
+import { loadDemo } from '../modele/exemple';
 import { contenu } from './export-fixtures';
+import { espace } from './outils';
 import { validerOdf, verifierPaquet } from './paquets';
 
 const ICI = dirname(fileURLToPath(import.meta.url));
@@ -56,6 +58,10 @@ describe.skipIf(sauter)('spreadsheets seen by other programs', () => {
       ['note-restitutions', contenu(1, true)],
       ['sans-ligne', contenu(1, true, (E) => void (E.F.items = []))],
     ];
+    // The example's three worked sheets, restitutions, each under its own diploma as the flow reads it.
+    const ex = espace({});
+    loadDemo(ex.E, '2025-10-14');
+    for (const i of [0, 1, 2]) cas.push([`exemple-${i + 1}`, avecFicheExportee(ex.E, ex.E.fiches[i]!, () => contenuDocument(ex.E, true))]);
     vi.useRealTimers();
     for (const [nom, c] of cas) {
       for (const kind of ['xlsx', 'ods'] as const) {
@@ -65,10 +71,12 @@ describe.skipIf(sauter)('spreadsheets seen by other programs', () => {
         docs.push({ nom, kind, chemin, c });
       }
     }
+    // LibreOffice gets one example sheet (the others are read by the other layers only).
+    const convertis = docs.filter((d) => !/^exemple-[23]/.test(d.nom));
     // One LibreOffice run for every file, with a private profile, started now and awaited by layer 4.
     const profil = mkdtempSync(join(tmpdir(), 'zelmo-lo-'));
     conversion = new Promise((fini) => {
-      const p = spawn('timeout', ['300', 'soffice', `-env:UserInstallation=file://${profil}`, '--headless', '--norestore', '--convert-to', 'pdf', '--outdir', join(dossier, 'pdf'), ...docs.map((d) => d.chemin)]);
+      const p = spawn('timeout', ['300', 'soffice', `-env:UserInstallation=file://${profil}`, '--headless', '--norestore', '--convert-to', 'pdf', '--outdir', join(dossier, 'pdf'), ...convertis.map((d) => d.chemin)]);
       let sortie = '';
       p.stdout.on('data', (x) => (sortie += x));
       p.stderr.on('data', (x) => (sortie += x));
@@ -93,7 +101,7 @@ describe.skipIf(sauter)('spreadsheets seen by other programs', () => {
     const ods = docs.filter((x) => x.kind === 'ods').map((d) => ({ nom: d.chemin, octets: readFileSync(d.chemin) }));
     const problemes = await validerOdf(ods, SCHEMAS);
     expect([...problemes.values()].flat()).toEqual([]);
-    expect(problemes.size).toBe(4);
+    expect(problemes.size).toBe(7);
   }, 60_000);
 
   describe('each deliberate break is caught', () => {
@@ -184,7 +192,7 @@ describe.skipIf(sauter)('spreadsheets seen by other programs', () => {
     const sortieSoffice = await conversion;
     expect(sortieSoffice).not.toMatch(/^Error:/m);
     const pdfs = readdirSync(join(dossier, 'pdf'));
-    for (const d of docs) {
+    for (const d of docs.filter((x) => !/^exemple-[23]/.test(x.nom))) {
       const base = `${d.nom}-${d.kind}.pdf`;
       expect(pdfs, `${d.chemin} non converti\n${sortieSoffice}`).toContain(base);
       const chemin = join(dossier, 'pdf', base);
