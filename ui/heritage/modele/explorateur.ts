@@ -251,7 +251,7 @@ export function lignesMoyeu(ref: Referentiel): string[] {
 export function radInfo(vue: Vue, f: RefFilter, s: Segment | null, niveaux: readonly Niveau[] = []): string[] {
   if (!s) return ['Carte du référentiel', 'Survole pour éclater une portion, clique pour la figer.'];
   const comps = filtComps(vue, f);
-  const codeAnnee = (n: number) => niveaux.find((x) => x.annee === n)?.code ?? `DN${n}`;
+  const codeAnnee = (n: number) => niveaux.find((x) => x.annee === n)?.code || `DN${n}`;
   if (s.ring === 0) {
     const ecs = vue.ecs.filter((e) => s.ue && e.ueId === s.ue.id);
     const nc = comps.filter((c) => c.ecs.some((l) => ecs.some((e) => e.id === l.id))).length;
@@ -536,7 +536,7 @@ export function chainModel(vue: Vue, ref: Referentiel, f: RefFilter, piv: { kind
   const ecs = [...filtEcs(vue, f)].sort((a, b) => vue.ues.findIndex((u) => u.id === a.ueId) - vue.ues.findIndex((u) => u.id === b.ueId) || ecOrd(a) - ecOrd(b));
   const ues = filtUes(vue, f);
   const sems = SEMS.filter((s) => ecs.some((e) => e.sems.includes(s)));
-  const codeAnnee = (n: number) => niveaux.find((x) => x.annee === n)?.code ?? `DN${n}`;
+  const codeAnnee = (n: number) => niveaux.find((x) => x.annee === n)?.code || `DN${n}`;
   const dip = `${ref.meta.diplomeNom || 'Diplôme'}${ref.meta.mention ? ` · mention ${ref.meta.mention}` : ''}`;
   const listes: Record<KindChaine, NoeudChaine[]> = {
     comp: comps.map((c) => ({

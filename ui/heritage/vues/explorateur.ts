@@ -414,7 +414,7 @@ function tableEc(c: Contexte): TemplateResult {
   const r = c.ui.ref;
   const bandes = tableEcSemestres(vueDe(c), r.filter);
   const niveaux = c.E.DATA.niveaux ?? [];
-  const codeAnnee = (n: number) => niveaux.find((x) => x.annee === n)?.code ?? `DN${n}`;
+  const codeAnnee = (n: number) => niveaux.find((x) => x.annee === n)?.code || `DN${n}`;
   return html`<table class="table-exp" id="table-ec-sem">
     <caption>Tableau EC × semestres</caption>
     <thead>
