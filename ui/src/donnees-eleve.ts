@@ -387,5 +387,7 @@ export function effacerEleve(
 export function panneauDonneesVisible(entrees: Entrees): boolean {
   const modules = lireJson(entrees, CLE_MODULES);
   if (estObjet(modules) && modules.eleves === true) return true;
-  return listerEleves(entrees).length > 0;
+  // Without the module, any promotion student or hand-typed name shows it.
+  for (const p of lireTableau(entrees, CLE_PROMOS)) if (estObjet(p) && elevesValides(p.liste).length) return true;
+  return fichesEtBrouillon(entrees).some((f) => listeSaisie(f.eleves).some((l) => normaliserComparaison(l) !== ''));
 }

@@ -52,7 +52,8 @@ export function afficherPanneauDonnees(acces: Acces, enregistrer: Enregistreur =
   let visible = false;
   const evaluer = () => {
     const panneau = document.getElementById(ID_PANNEAU);
-    if (!panneau) return;
+    // Nothing to do while the settings tab is not shown (typing elsewhere changes the sheets' texts).
+    if (!panneau || panneau.parentElement?.closest('[hidden]')) return;
     const e = acces.lireEntrees();
     const textes = ['dnmade.modules', 'dnmade.promos', 'dnmade.fiches', 'dnmade.draft'].map((k) => e[k]);
     if (textes.some((t, i) => t !== vus[i])) {
