@@ -7,7 +7,7 @@ import { constructeursDocuments } from '../documents/constructeurs';
 import type { Bibliotheques } from '../documents/tableur';
 import { isoToday } from '../modele/calendrier';
 import {
-  AIDE_NON_FINIS, enregistrerDates, exportFiche, exportItems, rappelDates, texteNonFinis, type FormatExport, type ModeExport, type ServicesExport,
+  AIDE_NON_FINIS, enregistrerDates, exportFiche, exportItems, rappelDates, texteNonFinis, type EntreeMenu, type FormatExport, type ModeExport, type ServicesExport,
 } from '../modele/export';
 import { migF } from '../modele/fiche';
 import { elevesNonFinis } from '../modele/resultats';
@@ -38,16 +38,24 @@ export function servicesExport(c: Contexte): ServicesExport {
  */
 export function menuExport(c: Contexte, f: Fiche, fermerMenu: () => void): TemplateResult {
   const i = c.E.fiches.indexOf(f);
-  return html`${exportItems(c.E).map((e) => {
-    if (e.type === 'titre') return html`<p class="titre-export">${e.texte}</p>`;
-    if (e.type === 'separateur') return html`<hr class="separateur-export" />`;
-    return html`<button type="button" class="btn ghost entree-export" id=${`export-${f.id}-${e.xmode}-${e.xk}`}
-      data-xk=${e.xk} data-xmode=${e.xmode} data-xi=${i}
-      aria-label=${`${e.nom} ${e.ext} — ${e.xmode === 'eval' ? 'grille vierge' : 'restitutions'}`}
-      @click=${() => {
-        fermerMenu();
-        demanderExport(c, i, e.xk, e.xmode);
-      }}>${e.nom} <span class="discret">${e.ext}</span></button>`;
+  // One group per heading, named by it: the entries keep their visible names ("Excel .xlsx").
+  const groupes: { titre: string; entrees: Extract<EntreeMenu, { type: 'format' }>[] }[] = [];
+  for (const e of exportItems(c.E)) {
+    if (e.type === 'titre') groupes.push({ titre: e.texte, entrees: [] });
+    else if (e.type === 'format') groupes.at(-1)?.entrees.push(e);
+  }
+  return html`${groupes.map((g, k) => {
+    const id = `export-${f.id}-titre-${k}`;
+    return html`${k ? html`<hr class="separateur-export" />` : nothing}
+      <div class="groupe-export" role="group" aria-labelledby=${id}>
+        <p class="titre-export" id=${id}>${g.titre}</p>
+        ${g.entrees.map((e) => html`<button type="button" class="btn ghost entree-export" id=${`export-${f.id}-${e.xmode}-${e.xk}`}
+          data-xk=${e.xk} data-xmode=${e.xmode} data-xi=${i}
+          @click=${() => {
+            fermerMenu();
+            demanderExport(c, i, e.xk, e.xmode);
+          }}>${e.nom} <span class="discret">${e.ext}</span></button>`)}
+      </div>`;
   })}`;
 }
 
