@@ -14,6 +14,9 @@ echo "==== Chargement de l'espace de travail (8 mentions, 40 promotions, 2 000 f
 echo "==== Frappe dans le brouillon avec 2 000 fiches enregistrées ===="
 (cd ui && npx vitest bench --run tests/bench/frappe.bench.ts)
 
+echo "==== Chargement de l'exemple (4 mentions, 16 promotions, ~160 évaluations) sur un espace neuf ===="
+(cd ui && node tests/bench/exemple.bench.mjs)
+
 echo "==== Éditeur d'évaluation : étapes 2 et 3 d'une feuille de 40 lignes, dans chromium ===="
 (cd ui && node tests/bench/editeur.bench.mjs)
 

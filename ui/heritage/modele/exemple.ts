@@ -522,12 +522,15 @@ export function demoMass(E: Espace, aujourdhui: string = isoToday()): BilanEtend
   const niveaux = niveauxEchelle(E.ECH, preset);
   const N = Math.max(1, niveaux.length);
   const fiches: Fiche[] = [];
+  const ecsParAnnee = new Map<string, ReturnType<typeof promoEcs>>();
   let promotions = 0;
   let eleves = 0;
 
   // 4. Each mention, made active while it is processed.
   for (const { dip, theme } of mentions) {
-    activer(d, dip.id);
+    // Active while processed; nothing edits the view meanwhile, so it is rebuilt only at the end
+    // (REF and the ECs of a promotion are read from the stored framework of a mention not in view).
+    d.activeDiplome = dip.id;
     const ref = projectRef(d);
     const duree = dipDuree(dip);
     const T = normaliser(dip.mention) === 'graphisme' || normaliser(dip.mention) === 'materiaux' ? six.slice(1) : six;
@@ -539,7 +542,11 @@ export function demoMass(E: Espace, aujourdhui: string = isoToday()): BilanEtend
       for (let s = p.debut; s <= Y && s < p.debut + duree; s++) {
         const as = `${s}-${s + 1}`;
         const deja = affectDe(d, as, p.id);
-        promoEcs(d, p, as).forEach((ec, j) => {
+        // The ECs depend only on the mention and the year of training: listed once for each.
+        const cle = `${dip.id}|${s - p.debut}`;
+        let ecs = ecsParAnnee.get(cle);
+        if (!ecs) ecsParAnnee.set(cle, (ecs = promoEcs(d, p, as)));
+        ecs.forEach((ec, j) => {
           if (Array.isArray(deja[ec.id]) && deja[ec.id]!.length) return;
           const n = T.length;
           const ids = g.draw() < 0.2 ? [T[j % n]!.id, T[(j + 2) % n]!.id] : [T[(j + Math.floor(g.draw() * 3)) % n]!.id];
@@ -606,14 +613,16 @@ export function demoMass(E: Espace, aujourdhui: string = isoToday()): BilanEtend
 
           const res: Record<string, Resultat> = {};
           if (passe && !main) {
+            // The line keys are made once per sheet: property keys built anew for every student cost more than the results.
+            const cles = choisies.map((c) => `one:${c.code}`);
             for (const el of objets<{ id: string }>(p.liste)) {
               const r = resultatVide();
               const base = 18 + 11 * si + (g.draw() * 30 - 15);
-              for (const c of choisies) {
+              for (const cle of cles) {
                 if (recent && g.draw() < 0.35) continue;
                 const pct = pctSnap(Math.min(100, Math.max(0, base + g.draw() * 40 - 12)), N);
-                r.n[`one:${c.code}`] = pctLvl(pct, N);
-                r.p[`one:${c.code}`] = pct;
+                r.n[cle] = pctLvl(pct, N);
+                r.p[cle] = pct;
               }
               if (g.draw() < 0.25) r.appr = g.pick(APPRECIATIONS_ETENDU);
               res[el.id] = r;
@@ -737,14 +746,14 @@ export function loadDemo(E: Espace, aujourdhui: string = isoToday()): Chargement
   const promo1 = syncListe(promoExemple(W, A.id, Y), ELEVES_ANNEE1.join('\n'));
 
   // 4. Three sheets with results, on the framework of the active mention.
-  activer(d, A.id);
+  d.activeDiplome = A.id;
   const ref = projectRef(d);
   const [m1, m2, m3] = FICHES_EXEMPLE as [FicheModele, FicheModele, FicheModele];
   const f1 = ficheExemple(W, m1, promo2, ref, aujourdhui);
   const f2 = ficheExemple(W, m2, promo1, ref, aujourdhui);
   const f3 = ficheExemple(W, m3, promo2, ref, aujourdhui);
   for (const [f, m] of [[f1, m1], [f2, m2], [f3, m3]] as const) fillRes(W, f, m.seed, m.inacheves);
-  activer(d, base.id);
+  d.activeDiplome = base.id;
 
   // 5. The extended example.
   const etendu = demoMass(W, aujourdhui);
