@@ -295,7 +295,8 @@ TEST_F(Minisign, MalformedPublicKeysAreRefused) {
       {"three lines", joindre({l[0], l[1], l[1]})},
   };
   for (const auto& [nom, fichier] : cas) EXPECT_FALSE(lire_cle_publique(base64(fichier))) << nom;
-  EXPECT_FALSE(lire_cle_publique(base64(pub).substr(0, 150))) << "truncated Base64";
+  // Cut inside the key line, whatever the length of the generated key's comment.
+  EXPECT_FALSE(lire_cle_publique(base64(pub).substr(0, base64(pub).size() - 12))) << "truncated Base64";
   EXPECT_FALSE(lire_cle_publique("")) << "empty";
   // The minisign file with or without its final line end, and with CRLF.
   EXPECT_TRUE(lire_cle_publique(base64(pub)));
@@ -303,6 +304,9 @@ TEST_F(Minisign, MalformedPublicKeysAreRefused) {
   EXPECT_TRUE(lire_cle_publique(base64(l[0] + "\r\n" + l[1] + "\r\n")));
   // The key id is shown as minisign shows it.
   EXPECT_NE(l[0].find(identifiant_affiche(lire_cle_publique(base64(pub))->identifiant)), std::string::npos) << l[0];
+  // Ids whose high bytes are zero are shown without leading zeros, as minisign writes them.
+  EXPECT_EQ(identifiant_affiche({0x11, 0x16, 0x37, 0xA0, 0x59, 0xEF, 0xE1, 0x00}), "E1EF59A0371611");
+  EXPECT_EQ(identifiant_affiche({0x01, 0, 0, 0, 0, 0, 0, 0}), "1");
 }
 
 TEST(MajConfiguration, TheConfiguredKeyIsAMinisignPublicKey) {

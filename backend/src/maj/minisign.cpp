@@ -83,7 +83,9 @@ std::string identifiant_affiche(const std::array<unsigned char, 8>& identifiant)
     std::snprintf(chiffres, sizeof chiffres, "%02X", identifiant[i]);
     texte += chiffres;
   }
-  return texte;
+  // minisign prints the id as a plain hexadecimal number, without leading zeros.
+  const auto premier = texte.find_first_not_of('0');
+  return premier == std::string::npos ? "0" : texte.substr(premier);
 }
 
 Resultat<ClePublique, std::string> lire_cle_publique(std::string_view base64_du_fichier) {
