@@ -1,0 +1,110 @@
+// A family's erasure request on the real program: the teacher opens Paramètres › Données des élèves,
+// erases one student, closes; the vault file read back without the application holds her name and
+// id nowhere but in free texts, in every entry (promotions, sheets, hand-typed lists, the draft, the
+// example snapshot, the journal).
+import { test, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { join } from 'node:path';
+import { Application, MOT_DE_PASSE, PROGRAMME } from './harnais.mjs';
+
+const NOM = 'Capucine Verdier';
+const ID = 's-capucine-41';
+
+function lireCoffre(dossierDonnees) {
+  const sortie = execFileSync(PROGRAMME, ['coffre', 'lire', join(dossierDonnees, 'coffre.zelmo')], {
+    input: MOT_DE_PASSE + '\n',
+    encoding: 'utf8',
+  });
+  return JSON.parse(sortie);
+}
+
+function entreesInitiales() {
+  const promos = [{
+    id: 'p1', diplomeId: 'd0', debut: 2025, nom: 'DN-2025-2028',
+    liste: [{ id: ID, nom: NOM }, { id: 's-hugo-2', nom: 'Hugo Marchal' }], eleves: `${NOM}\nHugo Marchal`,
+  }];
+  const res = (n) => ({ n: { 'one:C1': n }, obs: { 'one:C1': 'Net.' }, appr: 'Régulier.' });
+  const fiches = [
+    { id: 'f1', titre: 'Workshop', semestre: 'S1', classes: ['DN-2025-2028'], classe: 'DN-2025-2028', promoId: 'p1', items: [], ops: [],
+      consignes: `Binômes : ${NOM} avec Hugo Marchal.`, res: { [ID]: res(2), 's-hugo-2': res(1) }, eleveIds: [ID, 's-hugo-2'] },
+    { id: 'f2', titre: 'Revue', semestre: 'S2', classes: ['DN-2025-2028'], classe: 'DN-2025-2028', promoId: 'p1', items: [], ops: [],
+      res: { [ID]: res(3) } },
+    { id: 'f3', titre: 'Atelier ouvert', semestre: 'S2', classes: [], classe: '', items: [], ops: [],
+      eleves: `Inès Caron\n\n${NOM.toUpperCase()}\nJules Fabre`, res: { libre0: res(0), libre1: res(1), libre2: res(2) } },
+  ];
+  return {
+    'dnmade.modules': JSON.stringify({ base: true, eleves: true }),
+    'dnmade.promos': JSON.stringify(promos),
+    'dnmade.fiches': JSON.stringify(fiches),
+    'dnmade.draft': JSON.stringify(fiches[0]),
+    'zelmo.exemple': JSON.stringify({ avant: {}, apres: { 'dnmade.promos': JSON.stringify(promos), 'dnmade.fiches': JSON.stringify(fiches) } }),
+  };
+}
+
+const LIBRES = new Set(['consignes', 'appr', 'obs', 'titre']);
+const cle = (t) => t.normalize('NFD').replace(/\p{M}/gu, '').toLowerCase().replace(/\s+/g, ' ');
+
+/** Every structured text of the entries (nested JSON opened, keys included), free texts left out. */
+function textes(v, sortie = []) {
+  if (typeof v === 'string') {
+    try {
+      const j = JSON.parse(v);
+      if (j !== null && typeof j === 'object') return textes(j, sortie);
+    } catch {
+      // text
+    }
+    sortie.push(v);
+  } else if (Array.isArray(v)) v.forEach((x) => textes(x, sortie));
+  else if (v !== null && typeof v === 'object') {
+    for (const [k, x] of Object.entries(v)) {
+      sortie.push(k);
+      if (!LIBRES.has(k)) textes(x, sortie);
+    }
+  }
+  return sortie;
+}
+
+let app;
+after(async () => {
+  await app?.arreter();
+});
+
+test('erasing a student from Paramètres leaves her nowhere in the vault but in free texts', async () => {
+  app = await Application.lancer();
+  await app.premierLancement();
+  await app.executer(
+    `for (const [c, v] of Object.entries(arguments[0])) window.zelmoPont.stockage.setItem(c, v);`,
+    entreesInitiales(),
+  );
+  await app.attendreQue(() => lireCoffre(app.dossierDonnees)['zelmo.exemple'], 'entrées initiales écrites');
+  await app.recharger();
+
+  await app.cliquer('#t-set');
+  await app.cliquer('#bouton-donnees-eleve');
+  const options = await app.executer(`return [...document.querySelectorAll('.echange-boite select option')].map((o) => o.textContent)`);
+  assert.deepEqual(options, [`${NOM} (DN-2025-2028)`, 'Hugo Marchal (DN-2025-2028)', 'Inès Caron (liste saisie à la main)', 'Jules Fabre (liste saisie à la main)']);
+  await app.cliquer('.echange-boite [data-role=effacer]');
+  const confirmation = await app.executer(
+    `return [...document.querySelectorAll('.echange-boite')].at(-1).querySelector('p').textContent`,
+  );
+  assert.equal(confirmation, `${NOM} sera retiré(e) de 1 promotion(s) et de 4 évaluation(s), brouillon en cours compris.`);
+  await app.executer(`window.__ancienne = true;`);
+  await app.executer(
+    `[...[...document.querySelectorAll('.echange-boite')].at(-1).querySelectorAll('button')].find((b) => b.textContent === 'Effacer définitivement').click()`,
+  );
+  // The replacement reloads the interface once written.
+  await app.attendreQue(() => app.executer('return !window.__ancienne'), 'rechargement après effacement');
+  await app.espacePret();
+  await app.fermer();
+
+  const entrees = lireCoffre(app.dossierDonnees);
+  const trouves = textes(entrees).filter((t) => t.includes(ID) || cle(t).includes(cle(NOM)));
+  assert.deepEqual(trouves, []);
+  // Her name stays only where the teacher typed it, as the confirmation says.
+  assert.match(entrees['dnmade.fiches'], /Binômes : Capucine Verdier/);
+  const f3 = JSON.parse(entrees['dnmade.fiches']).find((f) => f.id === 'f3');
+  assert.equal(f3.eleves, 'Inès Caron\nJules Fabre');
+  assert.deepEqual(Object.keys(f3.res), ['libre0', 'libre1']);
+  assert.equal(f3.res.libre1.n['one:C1'], 2);
+});
