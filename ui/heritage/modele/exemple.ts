@@ -27,7 +27,7 @@ import type { Diplome, Donnees, Enseignant, Espace, Fiche, Item, Promotion, Refe
 import { copie, estObjet, normaliser, objets, texte, type Brut } from './valeurs';
 import { computeREF } from './versions';
 import { absorb, INITIALE, KINDS, materialize, projectRef, sansVue } from './vue';
-import { enregistrerChargement, lireInstantane } from '../../src/instantane-exemple';
+import { enregistrerChargement, lireInstantane, memeEnregistrement } from '../../src/instantane-exemple';
 
 // ——— Seeded generators ———
 
@@ -127,6 +127,27 @@ export function nomGenere(nom: string): boolean {
   return false;
 }
 
+/**
+ * A student the example created: one of its fixed names or a drawn one. A student the teacher
+ * added to an example promotion, or renamed, is his: the example neither renames him nor writes
+ * results for him.
+ */
+export function eleveExemple(nom: unknown): boolean {
+  const t = texte(nom).trim();
+  return ELEVES_ANNEE2.includes(t) || ELEVES_ANNEE1.includes(t) || nomGenere(t);
+}
+
+/** The example's class list on a promotion: its names re-synchronised, the teacher's own students kept after them. */
+function synchroniserExemple(p: Promotion, noms: readonly string[]): Promotion {
+  const siens = objets<{ id: string; nom: string }>(p.liste).filter((e) => !eleveExemple(e.nom));
+  syncListe(p, noms.join('\n'));
+  if (siens.length) {
+    p.liste.push(...siens);
+    p.eleves = p.liste.map((e) => texte(e.nom)).join('\n');
+  }
+  return p;
+}
+
 // ——— Dates ———
 
 function jourUtc(iso: string): number {
@@ -171,7 +192,7 @@ function resultatVide(): Resultat {
  * Only levels are stored: the gauges show the middle of each level's band.
  */
 export function fillRes(E: Pick<Espace, 'DATA' | 'promos'>, f: Fiche, seed: number, u: number): void {
-  const eleves = studentsOf(E, f);
+  const eleves = studentsOf(E, f).filter((e) => eleveExemple(e.nom));
   const cles = [...new Set(lignesOf(f).map((l) => l.cle))];
   const N = Array.isArray(f.niveaux) && f.niveaux.length ? f.niveaux.length : 4;
   const draw = demoRng(seed);
@@ -571,6 +592,7 @@ export function demoMass(E: Espace, aujourdhui: string = isoToday()): BilanEtend
         p.eleves = objets<{ nom: string }>(p.liste).map((e) => e.nom).join('\n');
       }
       eleves += objets(p.liste).length;
+      const sesEleves = objets<{ id: string; nom: string }>(p.liste).filter((e) => eleveExemple(e.nom));
 
       // d. Sheets of the semesters already open.
       const ouverts = Math.min(6, k < duree ? 2 * k + rangSemestre(aujourdhui) : 2 * duree);
@@ -615,7 +637,7 @@ export function demoMass(E: Espace, aujourdhui: string = isoToday()): BilanEtend
           if (passe && !main) {
             // The line keys are made once per sheet: property keys built anew for every student cost more than the results.
             const cles = choisies.map((c) => `one:${c.code}`);
-            for (const el of objets<{ id: string }>(p.liste)) {
+            for (const el of sesEleves) {
               const r = resultatVide();
               const base = 18 + 11 * si + (g.draw() * 30 - 15);
               for (const cle of cles) {
@@ -652,7 +674,7 @@ export function demoMass(E: Espace, aujourdhui: string = isoToday()): BilanEtend
           const restitution = ajouterJours(date, 7 + Math.floor(g.draw() * 10));
           const sansRestitution = futur || recent || restitution > aujourdhui || (main && !suivi.evalue);
           if (!sansRestitution) {
-            for (const el of objets<{ id: string }>(p.liste)) {
+            for (const el of sesEleves) {
               if (g.draw() < 0.92) (res[el.id] ??= resultatVide()).rest = restitution;
             }
             f.restit = { [p.nom]: restitution };
@@ -707,6 +729,30 @@ function brouillonNonEnregistre(E: Espace): boolean {
   return !enregistree || JSON.stringify(enregistree) !== JSON.stringify(F);
 }
 
+/** The sheets the previous loading wrote, by id (none without a snapshot). */
+function fichesDuChargementPrecedent(E: Espace): Map<string, unknown> {
+  const snap = lireInstantane({ [CLE_EXEMPLE]: E.LS.brut(CLE_EXEMPLE) ?? undefined });
+  const m = new Map<string, unknown>();
+  try {
+    for (const f of objets(JSON.parse(snap?.apres[CLES.fiches] ?? '[]'))) if (typeof f.id === 'string') m.set(f.id, f);
+  } catch {
+    // An unreadable snapshot tells nothing: earlier example sheets are then replaced.
+  }
+  return m;
+}
+
+/**
+ * A sheet kept by a new loading: the teacher's own, and an earlier example sheet that he changed
+ * since the previous loading (results entered, wording edited…), which then becomes his.
+ */
+function gardee(f: Fiche, ecritesAvant: Map<string, unknown>): boolean {
+  if (f.demo !== true) return true;
+  const ecrite = ecritesAvant.get(f.id);
+  if (ecrite === undefined || memeEnregistrement(f, ecrite)) return false;
+  delete f.demo;
+  return true;
+}
+
 export interface Chargement extends BilanExemple {
   /** The draft became the first sheet (false: the draft held unsaved work, kept). */
   brouillonRemplace: boolean;
@@ -720,6 +766,7 @@ export interface Chargement extends BilanExemple {
  */
 export function loadDemo(E: Espace, aujourdhui: string = isoToday()): Chargement {
   const avant = entreesEspace(E);
+  const ecritesAvant = fichesDuChargementPrecedent(E);
   const W: Espace = {
     ...E,
     DATA: copie(E.DATA),
@@ -742,8 +789,8 @@ export function loadDemo(E: Espace, aujourdhui: string = isoToday()): Chargement
   // 3. Two promotions of the example, in the mention it works in.
   const base = diplomeActif(d)!;
   const A = mentionDeTravail(d, W.promos, base, Y);
-  const promo2 = syncListe(promoExemple(W, A.id, Y - 1), ELEVES_ANNEE2.join('\n'));
-  const promo1 = syncListe(promoExemple(W, A.id, Y), ELEVES_ANNEE1.join('\n'));
+  const promo2 = synchroniserExemple(promoExemple(W, A.id, Y - 1), ELEVES_ANNEE2);
+  const promo1 = synchroniserExemple(promoExemple(W, A.id, Y), ELEVES_ANNEE1);
 
   // 4. Three sheets with results, on the framework of the active mention.
   d.activeDiplome = A.id;
@@ -761,7 +808,7 @@ export function loadDemo(E: Espace, aujourdhui: string = isoToday()): Chargement
   // 6. Sheets: the three, the extended ones, then the teacher's own (earlier example sheets go).
   // The draft becomes the first sheet, unless it holds work not saved in the list; the mention
   // active is then the first sheet's, as when a saved sheet is opened.
-  W.fiches = [f1, f3, f2, ...etendu.fiches, ...W.fiches.filter((f) => f.demo !== true)];
+  W.fiches = [f1, f3, f2, ...etendu.fiches, ...W.fiches.filter((f) => gardee(f, ecritesAvant))];
   const brouillonRemplace = !brouillonNonEnregistre(E);
   if (brouillonRemplace) {
     W.F = copie(f1);

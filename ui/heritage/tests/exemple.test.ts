@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { persistData } from '../modele/espace';
+import { persistData, saveFiches, savePromos } from '../modele/espace';
 import {
   CLE_EXEMPLE, demoRng, ELEVES_ANNEE1, ELEVES_ANNEE2, ENSEIGNANTS_ETENDU, ENSEIGNANTS_EXEMPLE, FICHES_EXEMPLE, genEtendu,
   loadDemo, nomGenere, texteExempleCharge,
@@ -185,6 +185,28 @@ describe('loading twice', () => {
     expect(noms).toHaveLength(9);
     expect(lire(m, 'dnmade.promos')).toHaveLength(16);
     expect(lire(m, CLE_EXEMPLE).avant).toEqual(snap1.avant);
+  });
+});
+
+describe('loading again after the teacher worked in the example', () => {
+  it('keeps an example sheet he changed, as his own, and a student he added, without results', () => {
+    const { E, m } = charge();
+    const [f1, f3] = E.fiches as [Fiche, Fiche];
+    f1.res = { ...f1.res, note: { n: {}, p: {}, obs: {}, appr: 'Revu avec l\'élève.' } };
+    const o2 = E.promos.find((p) => p.id === f1.promoId)!;
+    o2.liste.push({ id: 'sMoi', nom: 'Bérénice Auclair' });
+    saveFiches(E);
+    savePromos(E);
+    loadDemo(E, AUJOURDHUI);
+    const fiches: Fiche[] = lire(m, 'dnmade.fiches');
+    const gardee = fiches.find((f) => f.id === f1.id)!;
+    expect(gardee.demo).toBeUndefined();
+    expect((gardee.res.note as { appr: string }).appr).toBe('Revu avec l\'élève.');
+    expect(fiches.find((f) => f.id === f3.id)).toBeUndefined();
+    expect(fiches.filter((f) => f.titre === f1.titre)).toHaveLength(2);
+    const promo = (lire(m, 'dnmade.promos') as Promotion[]).find((p) => p.id === o2.id)!;
+    expect(promo.liste.map((e) => e.nom)).toEqual([...ELEVES_ANNEE2, 'Bérénice Auclair']);
+    expect(fiches.filter((f) => f.demo).some((f) => 'sMoi' in f.res)).toBe(false);
   });
 });
 
