@@ -5,6 +5,8 @@
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { Application, MOT_DE_PASSE, PROGRAMME } from './harnais.mjs';
 
@@ -70,8 +72,11 @@ after(async () => {
   await app?.arreter();
 });
 
-test('erasing a student from Paramètres leaves her nowhere in the vault but in free texts', async () => {
-  app = await Application.lancer();
+test('a student exported, then erased from Paramètres: the file holds her results, the vault holds her nowhere but in free texts', async (t) => {
+  const sorties = mkdtempSync(join(tmpdir(), 'zelmo-droits-'));
+  t.after(() => rmSync(sorties, { recursive: true, force: true }));
+  const fichierExport = join(sorties, 'export.json');
+  app = await Application.lancer({ dialogues: [fichierExport] });
   await app.premierLancement();
   await app.executer(
     `for (const [c, v] of Object.entries(arguments[0])) window.zelmoPont.stockage.setItem(c, v);`,
@@ -84,6 +89,17 @@ test('erasing a student from Paramètres leaves her nowhere in the vault but in 
   await app.cliquer('#bouton-donnees-eleve');
   const options = await app.executer(`return [...document.querySelectorAll('.echange-boite select option')].map((o) => o.textContent)`);
   assert.deepEqual(options, [`${NOM} (DN-2025-2028)`, 'Hugo Marchal (DN-2025-2028)', 'Inès Caron (liste saisie à la main)', 'Jules Fabre (liste saisie à la main)']);
+  // The export, through the native save dialog (answered by the test script).
+  await app.cliquer('.echange-boite [data-role=exporter]');
+  const statut = await app.attendreQue(() => app.texte('.echange-boite [role=status]:not([hidden])'), 'export enregistré');
+  assert.equal(statut, `Données de ${NOM} enregistrées (2 évaluation(s)). Ce fichier n'est pas protégé : remettez-le directement à l'élève ou à sa famille.`);
+  const exporte = JSON.parse(readFileSync(fichierExport, 'utf8'));
+  const initiales = JSON.parse(entreesInitiales()['dnmade.fiches']);
+  assert.equal(exporte.format, 'zelmo-donnees-eleve');
+  assert.deepEqual(exporte.eleve, { nom: NOM, promotions: ['DN-2025-2028'] });
+  assert.deepEqual(exporte.evaluations.map((e) => [e.titre, e.resultats]), [['Workshop', initiales[0].res[ID]], ['Revue', initiales[1].res[ID]]]);
+  assert.match(readFileSync(app.scriptDialogues + '.journal', 'utf8'), /Données ZELMO - Capucine Verdier - \d{4}-\d{2}-\d{2}\.json/);
+
   await app.cliquer('.echange-boite [data-role=effacer]');
   const confirmation = await app.executer(
     `return [...document.querySelectorAll('.echange-boite')].at(-1).querySelector('p').textContent`,
