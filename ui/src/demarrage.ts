@@ -15,6 +15,8 @@ import { afficherBoutonCompte, ajouterPied } from './compte';
 import { annoncerDocument } from './annonce';
 import { afficherPanneauDonnees, rappelerConservation } from './ecran-droits-eleves';
 import { suivreExemple } from './ecran-retrait-exemple';
+import { afficherBoutonEchange, recevoirFichierLancement } from './ecran-echange';
+import { afficherAccueil } from './accueil';
 
 export async function obtenirEntrees(): Promise<Entrees> {
   const etat = await etatCoffre();
@@ -74,11 +76,15 @@ export async function demarrer(): Promise<void> {
   racine.classList.remove('coffre-ferme');
   await installerPont(magasin, annoncerDocument);
 
+  afficherBoutonEchange(acces);
   suivreExemple(acces);
   afficherPanneauDonnees(acces);
   rappelerConservation(acces);
   afficherBoutonCompte(acces);
   ajouterPied();
+  await afficherAccueil(acces);
+  // A .zelmo file ZELMO was opened with: its receiving starts once the workspace is there.
+  void recevoirFichierLancement(acces);
 }
 
 export function signalerEchecDemarrage(erreur: unknown): void {
