@@ -17,6 +17,7 @@ function lireCoffre(dossierDonnees) {
   const sortie = execFileSync(PROGRAMME, ['coffre', 'lire', join(dossierDonnees, 'coffre.zelmo')], {
     input: MOT_DE_PASSE + '\n',
     encoding: 'utf8',
+    maxBuffer: 256 * 1024 * 1024, // the example's entries run to several megabytes
   });
   return JSON.parse(sortie);
 }
@@ -78,6 +79,35 @@ test('a student exported, then erased from Paramètres: the file holds her resul
   const fichierExport = join(sorties, 'export.json');
   app = await Application.lancer({ dialogues: [fichierExport] });
   await app.premierLancement();
+
+  // The example, loaded twice with a sheet of the teacher's own between, then removed: her sheet
+  // and the example promotion it uses stay.
+  await app.cliquer('#t-set');
+  await app.cliquer('#bDemo');
+  await app.attendreElement('#liste-nouvelle + .retrait-exemple');
+  const promoExemple = await app.executer(`const s = window.zelmoPont.stockage;
+    const promo = JSON.parse(s.getItem('dnmade.promos'))[0];
+    const fiches = JSON.parse(s.getItem('dnmade.fiches'));
+    fiches.unshift({ id: 't-mien', titre: 'Mon workshop', semestre: 'S1', promoId: promo.id, classes: [promo.nom], classe: promo.nom, items: [], ops: [], res: {} });
+    s.setItem('dnmade.fiches', JSON.stringify(fiches));
+    return promo.id;`);
+  await app.attendreQue(() => lireCoffre(app.dossierDonnees)['dnmade.fiches'].includes('t-mien'), 'fiche de l’enseignante écrite');
+  await app.recharger();
+  await app.cliquer('#t-set');
+  await app.attendreElement('#bDemo + .retrait-exemple');
+  await app.cliquer('#bDemo');
+  await app.cliquer('#liste-nouvelle + .retrait-exemple');
+  const bilan = await app.executer(`return [...document.querySelectorAll('.echange-boite p')].filter((p) => !p.hidden).map((p) => p.textContent)`);
+  assert.ok(bilan.includes("1 promotion(s) d'exemple sont gardées, car vos évaluations s'y rattachent."), bilan.join(' | '));
+  await app.executer(`window.__ancienne = true;
+    [...document.querySelectorAll('.echange-boite button')].find((b) => b.textContent === "Retirer l'exemple").click()`);
+  await app.attendreQue(() => app.executer('return !window.__ancienne'), 'rechargement après retrait');
+  await app.espacePret();
+  const apresRetrait = await app.executer(`const s = window.zelmoPont.stockage;
+    return [JSON.parse(s.getItem('dnmade.fiches')).map((f) => f.id), JSON.parse(s.getItem('dnmade.promos')).map((p) => p.id),
+      s.getItem('zelmo.exemple'), document.querySelectorAll('.retrait-exemple').length]`);
+  assert.deepEqual(apresRetrait, [['t-mien'], [promoExemple], null, 0]);
+
   await app.executer(
     `for (const [c, v] of Object.entries(arguments[0])) window.zelmoPont.stockage.setItem(c, v);`,
     entreesInitiales(),
