@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { persistData, saveFiches, savePromos } from '../modele/espace';
 import {
-  CLE_EXEMPLE, demoRng, ELEVES_ANNEE1, ELEVES_ANNEE2, ENSEIGNANTS_ETENDU, ENSEIGNANTS_EXEMPLE, FICHES_EXEMPLE, genEtendu,
+  ajouterJours, CLE_EXEMPLE, demoRng, ELEVES_ANNEE1, ELEVES_ANNEE2, ENSEIGNANTS_ETENDU, ENSEIGNANTS_EXEMPLE, FICHES_EXEMPLE, genEtendu,
   loadDemo, nomGenere, texteExempleCharge,
 } from '../modele/exemple';
 import { lignesOf } from '../modele/formulation';
@@ -260,5 +260,17 @@ describe('loading over the teacher\'s own establishment', () => {
   it('keeps a draft holding unsaved work', () => {
     expect(lire(m, 'dnmade.draft')).toMatchObject(brouillon);
     expect(E.F.id).toBe('fB');
+  });
+});
+
+describe('dates of the example', () => {
+  it('moves ISO dates by whole days across months, years and leap days, as the UTC calendar does', () => {
+    const jours = [-800, -400, -366, -60, -21, -6, -1, 0, 1, 29, 59, 365, 1461];
+    for (const depart of ['2026-12-16', '2024-02-28', '2000-03-01', '1999-12-31', '2100-02-28']) {
+      for (const n of jours) {
+        const attendu = new Date(Date.UTC(Number(depart.slice(0, 4)), Number(depart.slice(5, 7)) - 1, Number(depart.slice(8)) + n)).toISOString().slice(0, 10);
+        expect(ajouterJours(depart, n), `${depart} ${n}`).toBe(attendu);
+      }
+    }
   });
 });
