@@ -15,6 +15,7 @@ import {
   type RecensementPromotion, type Traitement,
 } from './conservation';
 import { enregistrerDocument, EnregistrementDecline } from './pont';
+import { identifiant } from './formulaires';
 import type { Entrees } from './magasin';
 
 export const ID_PANNEAU = 'panneau-donnees-eleves';
@@ -105,6 +106,7 @@ export function ouvrirDonneesEleve(acces: Acces, enregistrer: Enregistreur = enr
   choisir(0);
 
   const d = ouvrirDialogue("Données d'un élève", html`${intro}<div class="donnees-eleve"></div>`);
+  const idListe = identifiant('donnees-eleve-liste');
   const zone = d.boite.querySelector<HTMLElement>('.donnees-eleve')!;
   let statut: { texte: string; erreur: boolean } | null = null;
 
@@ -127,12 +129,12 @@ export function ouvrirDonneesEleve(acces: Acces, enregistrer: Enregistreur = enr
   const peindre = () => {
     const e = eleves[choisi]!;
     render(
-      html`<label class="compte-champ">Élève
-          <select @change=${(ev: Event) => {
+      html`<div class="compte-champ"><label for=${idListe}>Élève</label>
+          <select id=${idListe} @change=${(ev: Event) => {
             choisir(Number((ev.target as HTMLSelectElement).value));
             statut = null;
             peindre();
-          }}>${eleves.map((x, i) => html`<option value=${i} ?selected=${i === choisi}>${libelleEleve(x)}</option>`)}</select></label>
+          }}>${eleves.map((x, i) => html`<option value=${i} ?selected=${i === choisi}>${libelleEleve(x)}</option>`)}</select></div>
         ${homonymes(e)}
         <div class="echange-actions donnees-actions">
           <button type="button" class="btn" data-role="exporter" @click=${exporter}>Exporter ses données…</button>
@@ -168,6 +170,7 @@ export function ouvrirDonneesEleve(acces: Acces, enregistrer: Enregistreur = enr
   }
 
   peindre();
+  zone.querySelector('select')!.focus(); // painted after the dialog opened
   return d;
 }
 

@@ -65,7 +65,7 @@ describe('one student’s data', () => {
     });
     expect(boite().querySelector('h2')!.textContent).toBe("Données d'un élève");
     const select = boite().querySelector('select')!;
-    expect(select.closest('label')!.textContent).toContain('Élève');
+    expect(select.labels[0]!.textContent).toBe('Élève');
     expect([...select.options].map((o) => o.textContent)).toEqual([
       'Ana Roy (DNO-2022-2025)', 'Léo Bon (DNO-2022-2025)', 'LÉO BON (DNO-2024-2027)', 'Mia Lin (DNO-2024-2027)', 'Zoé Roux (liste saisie à la main)',
     ]);
