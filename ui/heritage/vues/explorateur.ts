@@ -6,17 +6,19 @@ import { html, nothing, svg, render, type SVGTemplateResult, type TemplateResult
 import { SEMS } from '../modele/calendrier';
 import { dateLongue } from '../modele/calendrier';
 import {
-  chainModel, comptesTuiles, eclatement, flechesRotation, GROUPS, tourner, groupPairs, libelleEcTuile, lignesMoyeu, marquer, radInfo, RAD, rayons, rechercheVide,
+  chainModel, cleNoeud, COLONNES_CHAINE, comptesTuiles, eclatement, flechesRotation, GROUPS, tourner, groupPairs, libelleEcTuile, lignesMoyeu, marquer, radInfo, RAD, rayons, rechercheVide,
   refFilter, refPairs, secteur, segmentsRadial, tableCompSemestres, tableEcSemestres, vueZoom, zoomMolette, zoomPermis,
-  type RefFilter, type Regroupement, type Segment, type TypeFiltre,
+  type ModeleChaine, type NoeudChaine, type RefFilter, type Regroupement, type Segment, type TypeFiltre,
 } from '../modele/explorateur';
 import { avancerTete, badgesPortion, rayonSortie, segmentVoisin, teteFleche, TOUCHES_CARTE, type Badge, type ToucheCarte } from '../modele/carte-radiale';
+import { chainBind, chaineAllumee, lignesPivot, roueAide, roueAuRepos, roueMolette, roueTouche, roueVisibles, type EtatRoue } from '../modele/carte-heuristique';
 import { VUES_EXPLORATEUR, type VueExplorateur } from '../modele/interface-referentiel';
 import type { Vue } from '../modele/types';
+import { texte } from '../modele/valeurs';
 import { refAJour, versionActive } from '../modele/versions';
 import { ecCodesList } from '../modele/codes-ec';
 import type { Contexte } from './contexte';
-import { barreMention } from './referentiel';
+import { activerDiplome, barreMention } from './referentiel';
 
 const vueDe = (c: Contexte) => c.E.DATA as unknown as Vue;
 
@@ -242,6 +244,8 @@ function radial(c: Contexte): TemplateResult {
       el.classList.toggle('estompe', i >= 0 && !sortis.has(j) && !eclaires.has(j));
     }
     badges = badgesPortion(segs, i, r.angle, zoom);
+    // The badges stand for the portion's dots, which step aside under them.
+    for (const el of svgEl.querySelectorAll('.point')) el.classList.toggle('sous-badges', badges.length > 0 && sortis.has(indiceSeg(el)));
     epingle = null;
     peindreEpingle(svgEl);
   };
@@ -382,29 +386,155 @@ function radial(c: Contexte): TemplateResult {
 
 // ——— The mind-map ———
 
+/** The wheel's items: the elements of the locked column's kind; for the diploma column, every diploma. */
+function itemsRoue(c: Contexte, m: ModeleChaine): NoeudChaine[] {
+  if (m.pivot.kind !== 'dip') return m.roue;
+  return c.E.DATA.diplomes.map((d) => {
+    const t = `${texte(d.nom) || 'Diplôme'}${texte(d.mention).trim() ? ` · mention ${texte(d.mention).trim()}` : ''}`;
+    return { ...m.pivot, id: d.id === c.E.DATA.activeDiplome ? 'dip' : d.id, titre: t, complet: t, lignes: [t] };
+  });
+}
+
+/** A node's content: its code line, its text lines, its subtitle. */
+function contenuNoeud(n: NoeudChaine, lignes: readonly string[] = n.lignes): TemplateResult {
+  return html`${n.code ? html`<span class="code">${n.code}</span> ` : nothing}<span class="texte-noeud">${lignes.join('\n')}</span>${n.sous ? html` <small>${n.sous}</small>` : nothing}`;
+}
+
+/**
+ * The locked column's wheel (`pivotWheel`): at rest the pivot with its full label; browsing, the
+ * items on a drum, one line each.
+ */
+function contenuRoue(items: readonly NoeudChaine[], e: EtatRoue, h: number): TemplateResult {
+  const visibles = roueVisibles(items, e);
+  const repos = visibles.length === 1 && visibles[0]!.indice === e.pivot && !e.filtre;
+  return html`<ul class="items-roue" role="presentation">
+    ${visibles.map((v) => {
+      const n = items[v.indice]!;
+      const pivot = v.indice === e.pivot;
+      return html`<li role="option" id=${`roue-item-${v.indice}`} aria-selected=${v.d === 0 ? 'true' : 'false'} data-indice=${v.indice}
+        class=${`item-roue${pivot ? ' noeud pivot' : ''}${v.d === 0 ? ' courant' : ''}${repos ? '' : ' ligne'}`}
+        style=${`--c:${n.couleur};top:${(h / 2 - 12 + v.y).toFixed(1)}px;transform:translateY(-50%) scale(${v.echelle.toFixed(3)});opacity:${v.opacite.toFixed(2)};z-index:${10 - Math.abs(v.d)}`}>
+        ${repos ? contenuNoeud(n, lignesPivot(n)) : html`${n.code ? html`<span class="code">${n.code}</span> ` : nothing}<span class="texte-noeud">${n.complet}</span>`}</li>`;
+    })}
+  </ul>
+  <p class="aide-roue" aria-live="polite">${roueAide(items, e)}</p>`;
+}
+
+/** The lock of a column header, closed on the locked column. */
+function cadenas(ferme: boolean): TemplateResult {
+  return html`<svg class="cadenas" viewBox="0 0 12 14" width="12" height="14" aria-hidden="true">
+    <path d=${ferme ? 'M3 6V4a3 3 0 0 1 6 0v2' : 'M3 6V4a3 3 0 0 1 6 0'} fill="none" stroke="currentColor" stroke-width="1.6"></path>
+    <rect x="1" y="6" width="10" height="7.5" rx="1.5" fill="currentColor"></rect></svg>`;
+}
+
 export function paintChain(c: Contexte): TemplateResult {
   const r = c.ui.ref;
   const m = chainModel(vueDe(c), c.E.REF, r.filter, r.piv, c.E.DATA.niveaux ?? []);
   if (!m) return html`<p>Aucune compétence ne correspond au filtre.</p>`;
-  return html`<div class="chaine">
-    ${m.colonnes.map((col) => {
-      const verrou = col.kind === m.pivot.kind;
-      return html`<section class=${verrou ? 'colonne verrouillee' : 'colonne'} aria-labelledby=${`chaine-${col.kind}`}>
-        <h3><button type="button" id=${`chaine-${col.kind}`} title=${verrou ? 'Colonne verrouillée' : 'Verrouiller cette colonne'}
-          aria-pressed=${verrou ? 'true' : 'false'} @click=${() => {
-            const premier = col.noeuds[0];
-            if (premier) {
-              r.piv = { kind: premier.kind, id: premier.id };
-              c.peindre();
-            }
-          }}>${verrou ? '🔒' : '🔓'} ${col.titre} <span class="compte">${col.noeuds.length}</span></button></h3>
-        <ul>${col.noeuds.map((n) => html`<li><button type="button" class=${n === m.pivot ? 'noeud pivot' : 'noeud'} style=${`--c:${n.couleur}`}
-          aria-current=${n === m.pivot ? 'true' : 'false'} @click=${() => {
-            r.piv = { kind: n.kind, id: n.id };
-            c.peindre();
-          }}><span>${n.titre}</span>${n.sous ? html`<small>${n.sous}</small>` : nothing}</button></li>`)}</ul>
-      </section>`;
-    })}
+  const d = chainBind(m);
+  const items = itemsRoue(c, m);
+  let roue = roueAuRepos(items, m.pivot);
+  const noeuds = new Map(m.colonnes.flatMap((col) => col.noeuds.map((n) => [cleNoeud(n), n] as const)));
+  const place = d.places.get(cleNoeud(m.pivot))!;
+  const choisir = (n: NoeudChaine) => {
+    if (n.kind === 'dip' && n.id !== 'dip') {
+      r.piv = { kind: 'dip', id: 'dip' };
+      activerDiplome(c, n.id);
+      return;
+    }
+    r.piv = { kind: n.kind, id: n.id };
+    c.peindre();
+  };
+  // The wheel's content has its own rendering, so that browsing repaints the wheel alone.
+  const peindreRoue = (el: HTMLElement) => {
+    render(contenuRoue(items, roue, place.h), el.querySelector<HTMLElement>('.contenu-roue')!);
+    el.setAttribute('aria-activedescendant', `roue-item-${roue.curseur}`);
+  };
+  queueMicrotask(() => {
+    const el = document.querySelector<HTMLElement>('#refMeta .roue-pivot');
+    if (el) peindreRoue(el);
+  });
+  const roueDe = (e: Event) => e.currentTarget as HTMLElement;
+  const surRoue = {
+    molette: (e: WheelEvent) => {
+      e.preventDefault();
+      roue = roueMolette(items, roue, e.deltaY * (e.deltaMode === 1 ? 16 : e.deltaMode === 2 ? 100 : 1), performance.now());
+      peindreRoue(roueDe(e));
+    },
+    touche: (e: KeyboardEvent) => {
+      if (e.ctrlKey || e.altKey || e.metaKey) return;
+      const rep = roueTouche(items, roue, e.key);
+      if (!rep.geree) return;
+      e.preventDefault();
+      e.stopPropagation();
+      if (rep.choix) return choisir(rep.choix);
+      roue = rep.etat;
+      peindreRoue(roueDe(e));
+    },
+    clic: (e: Event) => {
+      const li = (e.target as Element).closest<HTMLElement>('[data-indice]');
+      if (li) choisir(items[Number(li.dataset.indice)]!);
+    },
+    quitter: (e: Event) => {
+      if (roue.curseur === roue.pivot && !roue.filtre) return;
+      roue = roueAuRepos(items, m.pivot);
+      peindreRoue(roueDe(e));
+    },
+  };
+  // Hovering a node lights its chain and dims the rest; a semester shows each EC's code then.
+  const allumer = (e: Event) => {
+    const el = (e.target as Element).closest<HTMLElement>('[data-cle]');
+    const cadre = e.currentTarget as HTMLElement;
+    const cle = el?.dataset.cle ?? null;
+    const chaine = cle ? chaineAllumee(d.liens, cle) : null;
+    for (const x of cadre.querySelectorAll<HTMLElement>('[data-cle]')) {
+      x.classList.toggle('allume', !!chaine?.noeuds.has(x.dataset.cle!));
+      x.classList.toggle('estompe', !!chaine && !chaine.noeuds.has(x.dataset.cle!));
+    }
+    cadre.querySelectorAll('.liens-chaine path').forEach((p, k) => {
+      p.classList.toggle('allume', !!chaine?.liens.has(k));
+      p.classList.toggle('estompe', !!chaine && !chaine.liens.has(k));
+    });
+    const sem = cle?.startsWith('sem:') ? cle.slice(4) : null;
+    for (const x of cadre.querySelectorAll<HTMLElement>('[data-cle^="ec:"]')) {
+      const n = noeuds.get(x.dataset.cle!);
+      const code = x.querySelector('.code');
+      if (n && code) code.textContent = sem ? n.codesSem?.[sem] || '—' : n.code;
+    }
+  };
+  const titre = COLONNES_CHAINE.find((k) => k.kind === m.pivot.kind)!.titre;
+  return html`<div class="chaine-defile">
+    <div class="chaine" style=${`width:${d.largeur}px;height:${d.hauteur}px`} @mouseover=${allumer} @focusin=${allumer}
+      @mouseleave=${allumer}>
+      ${m.colonnes.map((col, i) => {
+        const verrou = col.kind === m.pivot.kind;
+        const x = d.colonnes[i]!;
+        return html`<section class=${verrou ? 'colonne verrouillee' : 'colonne'} aria-labelledby=${`chaine-${col.kind}`}
+          style=${`left:${x.x}px;width:${x.w}px;height:${d.hauteur}px`}>
+          <h3><button type="button" id=${`chaine-${col.kind}`} title=${verrou ? 'Colonne verrouillée' : 'Verrouiller cette colonne'}
+            aria-pressed=${verrou ? 'true' : 'false'} @click=${() => {
+              const premier = col.noeuds[0];
+              if (premier) {
+                r.piv = { kind: premier.kind, id: premier.id };
+                c.peindre();
+              }
+            }}>${cadenas(verrou)} ${col.titre} <span class="compte">${verrou ? items.length : col.noeuds.length}</span></button></h3>
+          ${verrou
+            ? html`<div class="roue-pivot" data-cle=${cleNoeud(m.pivot)} tabindex="0" role="listbox" aria-label=${`Colonne verrouillée : ${titre}`}
+                aria-activedescendant=${`roue-item-${roue.curseur}`} style=${`top:${place.y}px;height:${place.h}px;--c:${m.pivot.couleur}`}
+                @wheel=${surRoue.molette} @keydown=${surRoue.touche} @click=${surRoue.clic} @mouseleave=${surRoue.quitter} @focusout=${surRoue.quitter}>
+                <div class="contenu-roue"></div></div>`
+            : html`<ul>${col.noeuds.map((n) => {
+                const p = d.places.get(cleNoeud(n))!;
+                return html`<li style=${`top:${p.y}px;height:${p.h}px`}><button type="button" class=${n.gras ? 'noeud gras' : 'noeud'} data-cle=${cleNoeud(n)}
+                  style=${`--c:${n.couleur}`} @click=${() => choisir(n)}>${contenuNoeud(n)}</button></li>`;
+              })}</ul>`}
+        </section>`;
+      })}
+      <svg class="liens-chaine" width=${d.largeur} height=${d.hauteur} aria-hidden="true">
+        ${d.liens.map((l) => svg`<path d=${l.d} stroke=${l.couleur} data-de=${l.de} data-a=${l.a}></path>`)}
+      </svg>
+    </div>
   </div>`;
 }
 

@@ -37,20 +37,24 @@ export function ouvrirVolet(c: Contexte, v: 'definir' | 'constituer' | 'explorer
 }
 
 /** The "Diplôme" and "Mention" selectors: choosing either makes that mention active and clears the explorer's filter. */
+/** Makes a diploma (mention) active: the explorer's filter and pivot start again (the diploma column's pivot stays). */
+export function activerDiplome(c: Contexte, id: string): void {
+  const E = c.E;
+  if (!id || id === E.DATA.activeDiplome || !E.DATA.diplomes.some((d) => d.id === id)) return;
+  E.DATA.activeDiplome = id;
+  c.ui.ref.filter = SANS_FILTRE;
+  c.ui.ref.piv = c.ui.ref.piv?.kind === 'dip' ? c.ui.ref.piv : null;
+  c.ui.arme = null;
+  saveData(E, false);
+  c.peindre();
+}
+
 export function barreMention(c: Contexte, prefixe: string, badge: TemplateResult): TemplateResult {
   const E = c.E;
   const groupes = groupesDiplomes(E.DATA.diplomes);
   const actif = E.DATA.diplomes.find((d) => d.id === E.DATA.activeDiplome) ?? E.DATA.diplomes[0]!;
   const groupe = groupes.find((g) => g.includes(actif)) ?? groupes[0]!;
-  const choisir = (id: string) => {
-    if (!id || id === E.DATA.activeDiplome) return;
-    E.DATA.activeDiplome = id;
-    c.ui.ref.filter = SANS_FILTRE;
-    c.ui.ref.piv = null;
-    c.ui.arme = null;
-    saveData(E, false);
-    c.peindre();
-  };
+  const choisir = (id: string) => activerDiplome(c, id);
   return html`<div class="ligne-champs barre-mention">
     <div class="champ">
       <label for=${`${prefixe}-diplome`}>Diplôme</label>
