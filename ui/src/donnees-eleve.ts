@@ -3,14 +3,14 @@
 // (promotions, saved sheets, the sheet being edited, the example snapshot). No DOM here.
 import type { Entrees } from './magasin';
 import { normaliserComparaison } from './catalogue';
+import { CLE_EXEMPLE, estObjet, jeuEntrees } from './instantane-exemple';
 
-export { normaliserComparaison };
+export { CLE_EXEMPLE, estObjet, jeuEntrees, normaliserComparaison };
 
 export const CLE_PROMOS = 'dnmade.promos';
 export const CLE_FICHES_ESPACE = 'dnmade.fiches';
 export const CLE_BROUILLON = 'dnmade.draft';
 export const CLE_MODULES = 'dnmade.modules';
-export const CLE_EXEMPLE = 'zelmo.exemple';
 /** Daily backups the data folder keeps (the vault opened on as many days of use). */
 export const SAUVEGARDES_GARDEES = 10;
 
@@ -52,10 +52,6 @@ export interface FichierDonneesEleve {
   extraitLe: string;
   eleve: { nom: string; promotions: string[] };
   evaluations: ElementExport[];
-}
-
-export function estObjet(v: unknown): v is Objet {
-  return v !== null && typeof v === 'object' && !Array.isArray(v);
 }
 
 /** The parsed JSON of an entry; undefined when absent or unreadable. */
@@ -335,14 +331,6 @@ function effacerDansEspace(entrees: Entrees, ids: ReadonlySet<string>, nom: stri
     entrees[CLE_BROUILLON] = JSON.stringify(brouillon);
   }
   return bilan;
-}
-
-/** The string values of an entry set (a member of the example snapshot). */
-export function jeuEntrees(v: unknown): Entrees {
-  const jeu: Entrees = {};
-  if (!estObjet(v)) return jeu;
-  for (const [cle, valeur] of Object.entries(v)) if (typeof valeur === 'string') jeu[cle] = valeur;
-  return jeu;
 }
 
 /**

@@ -2,14 +2,25 @@
 // loading, recorded by the loader at each loading. Kept light (no DOM, few imports): the workspace
 // layer's loader records it, the newer layer reads it to remove the example.
 import type { Entrees } from './magasin';
-import { CLE_EXEMPLE, estObjet, jeuEntrees } from './donnees-eleve';
 import { jsonCanonique } from './journal';
 
-export { CLE_EXEMPLE };
+export const CLE_EXEMPLE = 'zelmo.exemple';
 export const PREFIXE_ESPACE = 'dnmade.';
 export const CLES_A_IDENTIFIANTS = ['dnmade.fiches', 'dnmade.promos'];
 
 type Objet = Record<string, unknown>;
+
+export function estObjet(v: unknown): v is Objet {
+  return v !== null && typeof v === 'object' && !Array.isArray(v);
+}
+
+/** The string values of an entry set (a member of the example snapshot). */
+export function jeuEntrees(v: unknown): Entrees {
+  const jeu: Entrees = {};
+  if (!estObjet(v)) return jeu;
+  for (const [cle, valeur] of Object.entries(v)) if (typeof valeur === 'string') jeu[cle] = valeur;
+  return jeu;
+}
 
 export interface InstantaneExemple {
   avant: Entrees;
