@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import {
   dateLocale, effacerEleve, extraireDonneesEleve, identifiantsDansFiche, libelleEleve, lignesSaisiesDuNom, listerEleves,
-  nomFichierDonnees, normaliserComparaison, panneauDonneesVisible, retirerLignesSaisies, texteFichierDonnees,
+  listeSaisie, nomFichierDonnees, normaliserComparaison, panneauDonneesVisible, retirerLignesSaisies, texteFichierDonnees,
   type EntreeEleve,
 } from '../../src/donnees-eleve';
 import type { Entrees } from '../../src/magasin';
@@ -242,5 +242,30 @@ describe('erasing a student', () => {
     const { entrees, bilan } = effacerEleve(e, { nom: 'X', identifiants: ['s1'] });
     expect(entrees).toEqual(e);
     expect(bilan).toEqual({ promotions: 0, evaluations: 0, listesSaisies: 0 });
+  });
+});
+
+describe('erasing from hand-typed lists, for any list', () => {
+  it('every other line keeps its own result and choice; the erased name is gone', async () => {
+    const fc = await import('fast-check');
+    const nomArb = fc.constantFrom('Ana', 'ana ', 'Bo', 'Chloé', 'CHLOE', 'Dan', '', '  ');
+    fc.assert(
+      fc.property(fc.array(nomArb, { maxLength: 9 }), fc.constantFrom('Ana', 'Chloé', 'Dan'), (lignes, cible) => {
+        const propres = lignes.map((l) => l.trim()).filter(Boolean);
+        // Each line's result carries its own name, so a misplaced result shows.
+        const res = Object.fromEntries(propres.map((nom, i) => [`libre${i}`, { nom, i }]));
+        const eleveIds = propres.map((_, i) => `libre${i}`).filter((_, i) => i % 2 === 0);
+        const e = { 'dnmade.fiches': JSON.stringify([{ id: 'f', eleves: lignes.join('\n'), res, eleveIds }]) };
+        const { entrees } = effacerEleve(e, { nom: cible, identifiants: [] });
+        const f = JSON.parse(entrees['dnmade.fiches']!)[0];
+        const restants = listeSaisie(f.eleves);
+        expect(restants.some((n) => normaliserComparaison(n) === normaliserComparaison(cible))).toBe(false);
+        expect(restants).toEqual(propres.filter((n) => normaliserComparaison(n) !== normaliserComparaison(cible)));
+        restants.forEach((nom, k) => expect(f.res[`libre${k}`].nom).toBe(nom));
+        expect(Object.keys(f.res)).toHaveLength(restants.length);
+        const choisis = (f.eleveIds as string[]).map((id) => f.res[id].i);
+        expect(choisis).toEqual(eleveIds.map((id) => res[id]!.i).filter((i) => normaliserComparaison(propres[i]!) !== normaliserComparaison(cible)));
+      }),
+    );
   });
 });
