@@ -11,7 +11,7 @@ import { anneeScolaire, asStart, isoToday, SEMS } from './calendrier';
 import { buildData, SUPPORTS_DEF } from './construction';
 import { DEF_PRESET_GET, niveauxEchelle, PRESETS } from './echelles';
 import { studentsOf } from './eleves-fiche';
-import { diplomeActif, diplomeDe, dipCode, dipDuree, promoNomAuto } from './etablissement';
+import { diplomeActif, diplomeDe, dipCode, dipDuree } from './etablissement';
 import { cleanOps, itemEcs, migF, recalculerEcs, vierge } from './fiche';
 import { lignesOf } from './formulation';
 import { newId, uid } from './identifiants';
