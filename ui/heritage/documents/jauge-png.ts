@@ -1,0 +1,218 @@
+// The gauge images of the text documents (.docx, .odt): a pill-shaped track, filled from the left to
+// the percentage in the colour of the level reached, with separators at the inner level bounds.
+// Drawn without any canvas (the documents are built away from the page's drawing surface): each
+// shape is a distance field sampled at the pixel centres, with one device pixel of anti-aliasing,
+// composited like a canvas does, and encoded as PNG (8-bit RGBA, zlib by pako).
+import { deflate } from 'pako';
+import { pctBounds, pctLvl } from '../modele/resultats';
+
+/** The bitmap is three times the logical size. */
+export const ECHELLE_JAUGE = 3;
+/** The gauge's printed height, in twips (14 pt). */
+export const HAUTEUR_JAUGE = 280;
+
+type Rgb = readonly [number, number, number];
+
+/** Hue of level i of n as the gauge paints it: 8° to 145°, rounded; 145° for a single level. */
+export function teinteJauge(i: number, n: number): number {
+  return n <= 1 ? 145 : Math.round(8 + (137 * i) / (n - 1));
+}
+
+/** Standard HSL to RGB, channels rounded. */
+export function hslRgb(h: number, s: number, l: number): Rgb {
+  const c = (1 - Math.abs(2 * l - 1)) * s;
+  const hp = (((h % 360) + 360) % 360) / 60;
+  const x = c * (1 - Math.abs((hp % 2) - 1));
+  const [r, g, b] = hp < 1 ? [c, x, 0] : hp < 2 ? [x, c, 0] : hp < 3 ? [0, c, x] : hp < 4 ? [0, x, c] : hp < 5 ? [x, 0, c] : [c, 0, x];
+  const m = l - c / 2;
+  return [Math.round((r + m) * 255), Math.round((g + m) * 255), Math.round((b + m) * 255)];
+}
+
+/** The fill colour of level i of n (saturation 58 %, lightness 56 %). */
+export function couleurJauge(i: number, n: number): Rgb {
+  return hslRgb(teinteJauge(i, n), 0.58, 0.56);
+}
+
+const BLANC: Rgb = [255, 255, 255];
+const GRIS_SEPARATEUR: Rgb = [0xc6, 0xcc, 0xd5];
+const GRIS_CONTOUR: Rgb = [0x8a, 0x93, 0xa0];
+
+/** Signed distance from (x, y) to a rounded rectangle (negative inside). */
+function distanceArrondi(x: number, y: number, x0: number, y0: number, w: number, h: number, r: number): number {
+  const qx = Math.abs(x - (x0 + w / 2)) - w / 2 + r;
+  const qy = Math.abs(y - (y0 + h / 2)) - h / 2 + r;
+  return Math.hypot(Math.max(qx, 0), Math.max(qy, 0)) + Math.min(Math.max(qx, qy), 0) - r;
+}
+
+/** Length of [a, b] ∩ [c, d]. */
+function recouvrement(a: number, b: number, c: number, d: number): number {
+  return Math.max(0, Math.min(b, d) - Math.max(a, c));
+}
+
+/**
+ * The RGBA pixels (straight alpha) of a gauge of logical size wpx × hpx for value p (0..100, or
+ * undefined for an empty gauge) on a scale of n levels, at three times that size.
+ */
+export function pixelsJauge(p: number | undefined, wpx: number, hpx: number, n: number): { largeur: number; hauteur: number; rgba: Uint8Array } {
+  const k = ECHELLE_JAUGE;
+  const largeur = Math.round(wpx * k);
+  const hauteur = Math.round(hpx * k);
+  const tw = wpx - 1.5;
+  const th = hpx - 1.5;
+  const r = hpx / 2 - 0.75;
+  const avecValeur = p !== undefined && Number.isFinite(p);
+  const remplissage = !avecValeur ? 0 : p === 0 ? Math.max(hpx, 7) : Math.max(hpx, (tw * p) / 100);
+  const niveau = avecValeur ? couleurJauge(pctLvl(p, n), n) : BLANC;
+  const separateurs = pctBounds(n).slice(1, -1).map((tp) => ({
+    x: 0.75 + (tw * tp) / 100,
+    couleur: avecValeur && p > tp ? BLANC : GRIS_SEPARATEUR,
+    alpha: avecValeur && p > tp ? 0.85 : 1,
+  }));
+  // Premultiplied accumulation, then straight alpha for the PNG. A column depends on x only through
+  // the distance to the rounded ends and the separators' coverage: the long straight stretches
+  // repeat the same few columns, drawn once each.
+  const rgba = new Uint8Array(largeur * hauteur * 4);
+  const demi = 0.5 / k;
+  const couvV = Array.from({ length: hauteur }, (_, py) => recouvrement((py + 0.5) / k - demi, (py + 0.5) / k + demi, 2.5, hpx - 2.5) * k);
+  const colonnes = new Map<string, Uint8Array>();
+  const colonne = (x: number, couvH: readonly number[]): Uint8Array => {
+    const col = new Uint8Array(hauteur * 4);
+    for (let py = 0; py < hauteur; py++) {
+      const y = (py + 0.5) / k;
+      let R = 0, G = 0, B = 0, A = 0;
+      // Source-over of colour c at coverage a.
+      const couches: [Rgb, number][] = [];
+      const dPiste = distanceArrondi(x, y, 0.75, 0.75, tw, th, r) * k;
+      const couvPiste = Math.min(1, Math.max(0, 0.5 - dPiste));
+      couches.push([BLANC, couvPiste]);
+      if (remplissage > 0 && couvPiste > 0) {
+        const dRemp = distanceArrondi(x, y, 0.75, 0.75, remplissage, th, r) * k;
+        couches.push([niveau, Math.min(couvPiste, Math.min(1, Math.max(0, 0.5 - dRemp)))]);
+      }
+      if (couvV[py]! > 0) separateurs.forEach((s, i) => couches.push([s.couleur, couvH[i]! * couvV[py]! * s.alpha]));
+      couches.push([GRIS_CONTOUR, Math.min(1, Math.max(0, 0.6 * k + 0.5 - Math.abs(dPiste)))]);
+      for (const [c, a] of couches) {
+        if (a <= 0) continue;
+        R = c[0] * a + R * (1 - a);
+        G = c[1] * a + G * (1 - a);
+        B = c[2] * a + B * (1 - a);
+        A = a + A * (1 - a);
+      }
+      if (A > 0) {
+        col[py * 4] = Math.round(R / A);
+        col[py * 4 + 1] = Math.round(G / A);
+        col[py * 4 + 2] = Math.round(B / A);
+        col[py * 4 + 3] = Math.round(A * 255);
+      }
+    }
+    return col;
+  };
+  const bout = (x: number, longueur: number) => Math.max(0, Math.abs(x - (0.75 + longueur / 2)) - longueur / 2 + r);
+  for (let px = 0; px < largeur; px++) {
+    const x = (px + 0.5) / k;
+    const couvH = separateurs.map((s) => recouvrement(x - demi, x + demi, s.x - 0.4, s.x + 0.4) * k);
+    const qr = remplissage > 0 ? bout(x, remplissage) : Infinity;
+    // Beyond the fill's rounded end by more than a pixel, the fill paints nothing in this column.
+    const etatRemp = (qr - r) * k >= 0.5 ? 'hors' : qr.toFixed(9);
+    const cle = `${bout(x, tw).toFixed(9)}|${etatRemp}|${couvH.map((c) => c.toFixed(9)).join(',')}`;
+    let col = colonnes.get(cle);
+    if (!col) {
+      col = colonne(x, couvH);
+      colonnes.set(cle, col);
+    }
+    for (let py = 0, o = px * 4; py < hauteur; py++, o += largeur * 4) rgba.set(col.subarray(py * 4, py * 4 + 4), o);
+  }
+  return { largeur, hauteur, rgba };
+}
+
+const TABLE_CRC = (() => {
+  const t = new Uint32Array(256);
+  for (let n = 0; n < 256; n++) {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    t[n] = c >>> 0;
+  }
+  return t;
+})();
+
+function crc32(octets: Uint8Array, debut: number, fin: number): number {
+  let c = 0xffffffff;
+  for (let i = debut; i < fin; i++) c = TABLE_CRC[(c ^ octets[i]!) & 0xff]! ^ (c >>> 8);
+  return (c ^ 0xffffffff) >>> 0;
+}
+
+/** A PNG file of RGBA pixels: each row filtered "Up" (the rows of a gauge repeat), zlib-compressed. */
+export function encoderPng(largeur: number, hauteur: number, rgba: Uint8Array): Uint8Array {
+  const ligne = largeur * 4;
+  const filtre = new Uint8Array((ligne + 1) * hauteur);
+  for (let y = 0; y < hauteur; y++) {
+    const o = y * (ligne + 1);
+    const src = y * ligne;
+    if (y === 0) {
+      filtre[o] = 0;
+      filtre.set(rgba.subarray(0, ligne), o + 1);
+    } else {
+      filtre[o] = 2;
+      for (let i = 0; i < ligne; i++) filtre[o + 1 + i] = (rgba[src + i]! - rgba[src - ligne + i]!) & 0xff;
+    }
+  }
+  const idat = deflate(filtre, { level: 6 });
+  const ihdr = new Uint8Array(13);
+  const v = new DataView(ihdr.buffer);
+  v.setUint32(0, largeur);
+  v.setUint32(4, hauteur);
+  ihdr.set([8, 6, 0, 0, 0], 8);
+  const morceaux: [string, Uint8Array][] = [['IHDR', ihdr], ['IDAT', idat], ['IEND', new Uint8Array(0)]];
+  const total = 8 + morceaux.reduce((s, [, d]) => s + 12 + d.length, 0);
+  const png = new Uint8Array(total);
+  const vp = new DataView(png.buffer);
+  png.set([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a], 0);
+  let o = 8;
+  for (const [type, d] of morceaux) {
+    vp.setUint32(o, d.length);
+    for (let i = 0; i < 4; i++) png[o + 4 + i] = type.charCodeAt(i);
+    png.set(d, o + 8);
+    vp.setUint32(o + 8 + d.length, crc32(png, o + 4, o + 8 + d.length));
+    o += 12 + d.length;
+  }
+  return png;
+}
+
+/** `gaugePng`: the PNG bytes of a gauge of logical size wpx × hpx. */
+export function gaugePng(p: number | undefined, wpx: number, hpx: number, n: number): Uint8Array {
+  const { largeur, hauteur, rgba } = pixelsJauge(p, wpx, hpx, n);
+  return encoderPng(largeur, hauteur, rgba);
+}
+
+export interface ImageJauge {
+  /** Relationship id in the Word package ("rIdG" + k). */
+  rid: string;
+  /** File name ("g" + k + ".png"). */
+  fichier: string;
+  octets: Uint8Array;
+}
+
+/**
+ * The gauge images of one document, in creation order: one per (value, width), whatever the number
+ * of lines and students that show it.
+ */
+export class JeuJauges {
+  readonly images: ImageJauge[] = [];
+  private readonly parCle = new Map<string, ImageJauge>();
+  constructor(private readonly niveaux: number) {}
+
+  /** The image of value p (or none) for a gauge W twips wide. */
+  image(p: number | undefined, W: number): ImageJauge {
+    const cle = `${p === undefined ? 'v' : `p${p}`}_${W}`;
+    let img = this.parCle.get(cle);
+    if (!img) {
+      const wpx = Math.max(1, Math.round(W / 8));
+      const hpx = Math.max(10, Math.round((wpx * HAUTEUR_JAUGE) / W));
+      const k = this.images.length + 1;
+      img = { rid: `rIdG${k}`, fichier: `g${k}.png`, octets: gaugePng(p, wpx, hpx, this.niveaux) };
+      this.images.push(img);
+      this.parCle.set(cle, img);
+    }
+    return img;
+  }
+}

@@ -1,0 +1,32 @@
+// Text put into the XML parts of the text documents. Whatever the teacher typed or pasted must give
+// well-formed XML 1.0: the markup characters become entities, and the characters XML 1.0 cannot
+// carry at all (controls other than tab, line feed and carriage return, lone surrogate halves,
+// U+FFFE and U+FFFF) are dropped, since no reader opens a part holding them.
+const INTERDITS = /[\u0000-\u0008\u000B\u000C\u000E-\u001F\uFFFE\uFFFF]|[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g;
+
+/** The text without the characters XML 1.0 forbids. */
+export function nettoyerXml(t: string): string {
+  return t.replace(INTERDITS, '');
+}
+
+/** Text escaped for an XML text node or attribute value. */
+export function echapper(t: unknown): string {
+  return nettoyerXml(String(t ?? ''))
+    .replace(/&/g, '&amp;')
+    .replace(/</g, '&lt;')
+    .replace(/>/g, '&gt;')
+    .replace(/"/g, '&quot;');
+}
+
+/** The text's lines: split at line feeds, a carriage return (alone or before a line feed) counting as one. */
+export function lignesTexte(t: unknown): string[] {
+  return String(t ?? '').replace(/\r\n?/g, '\n').split('\n');
+}
+
+export const DECLARATION = '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n';
+
+/** Column widths: total × weight ÷ sum of the weights, each rounded. */
+export function largeursColonnes(total: number, poids: readonly number[]): number[] {
+  const somme = poids.reduce((s, w) => s + w, 0) || 1;
+  return poids.map((w) => Math.round((total * w) / somme));
+}

@@ -1,0 +1,121 @@
+// The gauge images: the PNG read back pixel by pixel (size, level colours, separators, outline,
+// transparency outside the pill) and the image set sharing one image per value and width.
+import { describe, expect, it } from 'vitest';
+import { inflateSync } from 'node:zlib';
+import { couleurJauge, gaugePng, JeuJauges } from '../documents/jauge-png';
+
+/** Decodes the PNGs this module writes (RGBA 8-bit, filters None and Up). */
+function lirePng(png: Uint8Array): { largeur: number; hauteur: number; pixel: (x: number, y: number) => string } {
+  expect([...png.subarray(0, 8)]).toEqual([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
+  const v = new DataView(png.buffer, png.byteOffset, png.byteLength);
+  let o = 8;
+  let largeur = 0, hauteur = 0;
+  const idat: Uint8Array[] = [];
+  const types: string[] = [];
+  while (o < png.length) {
+    const n = v.getUint32(o);
+    const type = String.fromCharCode(...png.subarray(o + 4, o + 8));
+    types.push(type);
+    const d = png.subarray(o + 8, o + 8 + n);
+    if (type === 'IHDR') {
+      largeur = v.getUint32(o + 8);
+      hauteur = v.getUint32(o + 12);
+      expect([...d.subarray(8)]).toEqual([8, 6, 0, 0, 0]);
+    }
+    if (type === 'IDAT') idat.push(d);
+    o += 12 + n;
+  }
+  expect(types).toEqual(['IHDR', 'IDAT', 'IEND']);
+  const brut = inflateSync(Buffer.concat(idat));
+  const ligne = largeur * 4;
+  const rgba = new Uint8Array(ligne * hauteur);
+  for (let y = 0; y < hauteur; y++) {
+    const f = brut[y * (ligne + 1)]!;
+    for (let i = 0; i < ligne; i++) {
+      const x = brut[y * (ligne + 1) + 1 + i]!;
+      rgba[y * ligne + i] = f === 2 && y > 0 ? (x + rgba[(y - 1) * ligne + i]!) & 0xff : x;
+    }
+  }
+  const hex = (n: number) => n.toString(16).padStart(2, '0').toUpperCase();
+  return {
+    largeur,
+    hauteur,
+    // Logical coordinates (three device pixels each): "#RRGGBBAA".
+    pixel: (x, y) => {
+      const i = (Math.floor(y * 3) * largeur + Math.floor(x * 3)) * 4;
+      return `#${[...rgba.subarray(i, i + 4)].map(hex).join('')}`;
+    },
+  };
+}
+
+// The default level column: 3750 twips, a gauge of 3550, 444 × 35 logical pixels.
+const W = 444, H = 35;
+const milieu = H / 2;
+// Inner bounds of four levels (15, 50, 85 %) on the track.
+const separateur = (tp: number) => 0.75 + ((W - 1.5) * tp) / 100;
+
+describe('gauge image', () => {
+  it('is three times its logical size, transparent outside the pill, outlined in grey', () => {
+    const img = lirePng(gaugePng(undefined, W, H, 4));
+    expect([img.largeur, img.hauteur]).toEqual([W * 3, H * 3]);
+    expect(img.pixel(0, 0)).toBe('#00000000');
+    expect(img.pixel(W - 0.2, H - 0.2)).toBe('#00000000');
+    // The 1.2-wide outline along the top edge, centred at y = 0.75.
+    expect(img.pixel(W / 2, 0.7)).toBe('#8A93A0FF');
+  });
+
+  it.each([
+    // [value, level reached, colour of that level among four]
+    [0, 0, '#D05F4EFF'],
+    [10, 0, '#D05F4EFF'],
+    [40, 1, '#D0C34EFF'],
+    [70, 2, '#7BD04EFF'],
+    [100, 3, '#4ED084FF'],
+  ])('value %i fills in the colour of level %i', (p, _i, couleur) => {
+    const img = lirePng(gaugePng(p, W, H, 4));
+    expect(img.pixel(18, milieu)).toBe(couleur);
+    // Filled up to the value (at least the pill's height for small values), white beyond.
+    const fin = Math.max(H, ((W - 1.5) * p) / 100);
+    if (fin < W - 10) expect(img.pixel(fin + 4, milieu)).toBe('#FFFFFFFF');
+    if (fin > 30) expect(img.pixel(fin - 4, milieu)).toBe(couleur);
+  });
+
+  it('draws the level colours of the scale, and green for a single level', () => {
+    expect([0, 1, 2, 3].map((i) => couleurJauge(i, 4))).toEqual([[0xd0, 0x5f, 0x4e], [0xd0, 0xc3, 0x4e], [0x7b, 0xd0, 0x4e], [0x4e, 0xd0, 0x84]]);
+    expect(couleurJauge(0, 1)).toEqual(couleurJauge(3, 4));
+    expect(lirePng(gaugePng(100, W, H, 1)).pixel(W / 2, milieu)).toBe('#4ED084FF');
+  });
+
+  it('an empty gauge is a white pill with grey separators at the inner bounds', () => {
+    const img = lirePng(gaugePng(undefined, W, H, 4));
+    for (const tp of [15, 50, 85]) expect(img.pixel(separateur(tp), milieu)).toBe('#C6CCD5FF');
+    expect(img.pixel(W / 3, milieu)).toBe('#FFFFFFFF');
+    expect(img.pixel(18, milieu)).toBe('#FFFFFFFF');
+    // Separators stop 2.5 pixels from the edges.
+    expect(img.pixel(separateur(50), 1.7)).toBe('#FFFFFFFF');
+  });
+
+  it('separators inside the fill are white at 85 %, grey beyond the value', () => {
+    const img = lirePng(gaugePng(60, W, H, 4));
+    // 85 % white over #7BD04E.
+    const melange = [0x7b, 0xd0, 0x4e].map((c) => Math.round(0.85 * 255 + 0.15 * c));
+    const hex = `#${melange.map((n) => n.toString(16).toUpperCase()).join('')}FF`;
+    expect(img.pixel(separateur(15), milieu)).toBe(hex);
+    expect(img.pixel(separateur(85), milieu)).toBe('#C6CCD5FF');
+  });
+});
+
+describe('gauge image set', () => {
+  it('draws one image per value and width, numbered in creation order', () => {
+    const jeu = new JeuJauges(4);
+    const a = jeu.image(40, 3550);
+    expect(jeu.image(40, 3550)).toBe(a);
+    const b = jeu.image(undefined, 3550);
+    const c = jeu.image(40, 2000);
+    expect([a, b, c].map((i) => [i.rid, i.fichier])).toEqual([['rIdG1', 'g1.png'], ['rIdG2', 'g2.png'], ['rIdG3', 'g3.png']]);
+    expect(jeu.images).toEqual([a, b, c]);
+    // 2000 twips: 250 × 35 logical pixels, drawn at three times.
+    const img = lirePng(c.octets);
+    expect([img.largeur, img.hauteur]).toEqual([750, 105]);
+  });
+});
