@@ -118,7 +118,10 @@ test('a student exported, then erased from Paramètres: the file holds her resul
   await app.cliquer('#t-set');
   await app.cliquer('#bouton-donnees-eleve');
   const options = await app.executer(`return [...document.querySelectorAll('.echange-boite select option')].map((o) => o.textContent)`);
-  assert.deepEqual(options, [`${NOM} (DN-2025-2028)`, 'Hugo Marchal (DN-2025-2028)', 'Inès Caron (liste saisie à la main)', 'Jules Fabre (liste saisie à la main)']);
+  assert.deepEqual(options, [
+    `${NOM} (DN-2025-2028)`, `${NOM.toUpperCase()} (liste saisie à la main)`, 'Hugo Marchal (DN-2025-2028)',
+    'Inès Caron (liste saisie à la main)', 'Jules Fabre (liste saisie à la main)',
+  ]);
   // The export, through the native save dialog (answered by the test script).
   await app.cliquer('.echange-boite [data-role=exporter]');
   const statut = await app.attendreQue(() => app.texte('.echange-boite [role=status]:not([hidden])'), 'export enregistré');

@@ -101,17 +101,18 @@ function fichesEtBrouillon(entrees: Entrees): Objet[] {
 
 const collateur = new Intl.Collator('fr');
 
-/** Students of the promotions, then hand-typed names not already known, sorted by name. */
+/**
+ * Students of the promotions, then each hand-typed name once, sorted by name. A hand-typed name
+ * equal to a promotion student's is listed apart: it may be a namesake, whose family must never
+ * receive the promotion student's results (nor the reverse).
+ */
 export function listerEleves(entrees: Entrees): EntreeEleve[] {
   const liste: EntreeEleve[] = [];
   const cles = new Set<string>();
   for (const p of lireTableau(entrees, CLE_PROMOS)) {
     if (!estObjet(p)) continue;
     const nomPromo = typeof p.nom === 'string' ? p.nom : '';
-    for (const e of elevesValides(p.liste)) {
-      liste.push({ cle: e.id, nom: e.nom, identifiants: [e.id], promotions: [nomPromo] });
-      cles.add(normaliserComparaison(e.nom));
-    }
+    for (const e of elevesValides(p.liste)) liste.push({ cle: e.id, nom: e.nom, identifiants: [e.id], promotions: [nomPromo] });
   }
   for (const f of fichesEtBrouillon(entrees)) {
     for (const ligne of listeSaisie(f.eleves)) {

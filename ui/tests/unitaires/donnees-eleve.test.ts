@@ -77,10 +77,11 @@ function textesStructures(valeur: unknown, sortie: string[] = []): string[] {
 const alice = (e: Entrees) => listerEleves(e).find((x) => x.cle === ALICE)!;
 
 describe('listing the students', () => {
-  it('lists promotion students by id and hand-typed names once, by name key, in French order', () => {
+  it('lists promotion students by id and hand-typed names once by name key (a namesake of a promotion student apart), in French order', () => {
     const e = espace();
     const liste = listerEleves(e);
     expect(liste.map(libelleEleve)).toEqual([
+      'alice  MARTIN (liste saisie à la main)',
       'Alice Martin (DNO-2024-2027)',
       'Bruno Petit (DNO-2024-2027)',
       'Chloé Durand (DNO-2025-2028)',
@@ -96,7 +97,7 @@ describe('listing the students', () => {
       { id: 'b', liste: [{ id: 's2', nom: 'Léa Roy' }, { id: '', nom: 'sans id' }, { id: 's3' }] },
     ];
     const liste = listerEleves({ 'dnmade.promos': JSON.stringify(promos), 'dnmade.draft': JSON.stringify({ eleves: 'LEA  roy\nÉmile' }) });
-    expect(liste.map(libelleEleve)).toEqual(['Émile (liste saisie à la main)', 'Léa Roy (DNO-2023-2026)', 'Léa Roy ()']);
+    expect(liste.map(libelleEleve)).toEqual(['Émile (liste saisie à la main)', 'LEA  roy (liste saisie à la main)', 'Léa Roy (DNO-2023-2026)', 'Léa Roy ()']);
   });
 
   it('reads damaged entries as empty lists', () => {
@@ -138,6 +139,12 @@ describe('exporting a student', () => {
 
   it('takes a hand-typed student’s own lines, and gives an empty list to a student without results', () => {
     const e = espace();
+    // The namesake of a promotion student, listed apart, gets her own line's results and nothing else.
+    const homonyme = listerEleves(e).find((x) => x.cle.startsWith('nom:alice'))!;
+    expect(extraireDonneesEleve(e, homonyme, '2026-01-02')).toMatchObject({
+      eleve: { nom: 'alice  MARTIN', promotions: [] },
+      evaluations: [{ titre: 'Atelier libre', semestre: 'S2', classes: [], resultats: resHomonyme }],
+    });
     const yann = listerEleves(e).find((x) => x.nom === 'Yann Blanc')!;
     expect(extraireDonneesEleve(e, yann, '2026-01-02').evaluations).toEqual([
       { titre: 'Atelier libre', semestre: 'S2', classes: [], resultats: { n: { a: 2 } } },

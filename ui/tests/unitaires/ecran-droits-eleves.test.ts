@@ -55,6 +55,11 @@ const boite = () => [...document.querySelectorAll<HTMLElement>('.echange-boite')
 const paragraphes = (b = boite()) => [...b.querySelectorAll<HTMLElement>('p')].filter((p) => !p.hidden).map((p) => p.textContent!.replace(/\s+/g, ' ').trim());
 const bouton = (texte: string, b: ParentNode = boite()) => [...b.querySelectorAll<HTMLButtonElement>('button')].find((x) => x.textContent!.trim() === texte)!;
 const attendre = () => new Promise((r) => setTimeout(r, 0));
+function choisirEleve(libelle: string): void {
+  const select = boite().querySelector('select')!;
+  select.value = String([...select.options].findIndex((o) => o.textContent === libelle));
+  select.dispatchEvent(new Event('change'));
+}
 
 describe('one student’s data', () => {
   it('lists the students, exports the chosen one, and takes a namesake’s line only when ticked', async () => {
@@ -67,8 +72,10 @@ describe('one student’s data', () => {
     const select = boite().querySelector('select')!;
     expect(select.labels[0]!.textContent).toBe('Élève');
     expect([...select.options].map((o) => o.textContent)).toEqual([
-      'Ana Roy (DNO-2022-2025)', 'Léo Bon (DNO-2022-2025)', 'LÉO BON (DNO-2024-2027)', 'Mia Lin (DNO-2024-2027)', 'Zoé Roux (liste saisie à la main)',
+      'ana roy (liste saisie à la main)', 'Ana Roy (DNO-2022-2025)', 'Léo Bon (DNO-2022-2025)', 'LÉO BON (DNO-2024-2027)', 'Mia Lin (DNO-2024-2027)',
+      'Zoé Roux (liste saisie à la main)',
     ]);
+    choisirEleve('Ana Roy (DNO-2022-2025)');
     const caseHomonyme = boite().querySelector<HTMLInputElement>('.donnees-homonymes input')!;
     expect(caseHomonyme.checked).toBe(false);
     expect(caseHomonyme.closest('label')!.textContent).toContain('« Atelier », ligne 2 : ana roy');
@@ -113,6 +120,7 @@ describe('one student’s data', () => {
 
   it('confirms an erasure with its counts and warnings, retries after a failed write', async () => {
     ouvrirDonneesEleve(faireAcces());
+    choisirEleve('Ana Roy (DNO-2022-2025)');
     bouton('Effacer cet élève…').click();
     expect(boite().querySelector('h2')!.textContent).toBe('Effacer Ana Roy');
     expect(paragraphes()).toEqual([
