@@ -1,11 +1,13 @@
-// The builder of each export format, over the libraries the page provides. The text documents
-// (Word, OpenDocument text) join this table when they are built; until then their entries report
-// that the format is not available.
+// The builder of each export format, over the libraries the page provides.
 import type { Constructeur, FormatExport } from '../modele/export';
+import { buildDocx } from './docx';
+import { buildOdt } from './odt';
 import { buildXlsx, type Bibliotheques } from './tableur';
 
 export function constructeursDocuments(libs: () => Bibliotheques): Partial<Record<FormatExport, Constructeur>> {
   return {
+    docx: (c) => buildDocx(c, libs().JSZip),
+    odt: (c) => buildOdt(c, libs().JSZip),
     xlsx: (c) => buildXlsx('xlsx', c, libs()),
     ods: (c) => buildXlsx('ods', c, libs()),
   };

@@ -156,12 +156,18 @@ describe('restitutions', () => {
     expect(document.getElementById('rapport')!.textContent).toBe('');
   });
 
-  it('a format not built yet, and a page without document saver, are reported', async () => {
+  it('the text documents reach the saver; a page without document saver is reported', async () => {
     liste();
-    $('#menu-fP').click();
-    $('#export-fP-rest-docx').click();
-    $('#export-quand-meme').click();
-    expect(await rapport()).toBe("Word : ce format n'est pas disponible dans cette version");
+    for (const [xk, partie] of [['docx', 'word/document.xml'], ['odt', 'content.xml']] as const) {
+      sauver.mockClear();
+      $('#menu-fP').click();
+      $(`#export-fP-rest-${xk}`).click();
+      $('#export-quand-meme').click();
+      await vi.waitFor(() => expect(sauver).toHaveBeenCalledTimes(1));
+      const demande = sauver.mock.calls[0]![0] as { filename: string; data: Uint8Array; eleves: boolean };
+      expect([demande.filename, demande.eleves]).toEqual([`S3 - DNO2 - Évaluation de projet - restitutions.${xk}`, true]);
+      expect((await JSZip.loadAsync(demande.data)).file(partie)).not.toBeNull();
+    }
     Object.assign(window, { zelmoPont: undefined });
     document.getElementById('rapport')!.textContent = '';
     $('#menu-fP').click();
