@@ -7,16 +7,71 @@ import { afficherEcransCoffre, demanderIdentite } from '../../../src/ecrans-coff
 import { ouvrirCompte } from '../../../src/compte';
 import { afficherBandeauEnregistrement } from '../../../src/bandeau';
 import { ErreurDuCoffre, type CodeErreur } from '../../../src/client-coffre';
-import type { Acces } from '../../../src/acces';
+import { creerAcces, creerGestionnaireChangement, CLE_FICHES, type Acces } from '../../../src/acces';
+import { MagasinEntrees, type Entrees } from '../../../src/magasin';
+import { EnregistreurDiffere, minuterie } from '../../../src/enregistreur';
+import { installerPont } from '../../../src/pont';
+import { afficherBoutonEchange } from '../../../src/ecran-echange';
+import { suivreExemple } from '../../../src/ecran-retrait-exemple';
+import { afficherAccueil } from '../../../src/accueil';
 
 const reponses = new Map<string, { ok: boolean; valeur: unknown }>();
 
-// The channel: every command answered from the table; an unknown one fails as the shell would.
-window.fetch = async (adresse: RequestInfo | URL) => {
+// The exchange files' commands, scripted over the tab's session storage (which survives a reload):
+// a saved file is kept under "banc.fichier", the open dialog answers "banc.aOuvrir", and a
+// protected file is a stand-in container holding its password, opened only with that password.
+function echange(nom: string, corps: string): { ok: boolean; valeur: unknown } | undefined {
+  switch (nom) {
+    case 'enregistrer_fichier':
+      sessionStorage.setItem('banc.fichier', corps);
+      return { ok: true, valeur: true };
+    case 'enregistrer_fichier_protege': {
+      const { texte, motDePasse } = JSON.parse(corps) as { texte: string; motDePasse: string };
+      sessionStorage.setItem('banc.fichier', JSON.stringify({ format: 'zelmo-coffre', banc: { texte, motDePasse } }));
+      return { ok: true, valeur: true };
+    }
+    case 'ouvrir_fichier_echange':
+      return { ok: true, valeur: sessionStorage.getItem('banc.aOuvrir') };
+    case 'dechiffrer_fichier_echange': {
+      const { fichier, motDePasse } = JSON.parse(corps) as { fichier: string; motDePasse: string };
+      const { banc } = JSON.parse(fichier) as { banc: { texte: string; motDePasse: string } };
+      return motDePasse === banc.motDePasse ? { ok: true, valeur: banc.texte } : { ok: false, valeur: 'acces-refuse' };
+    }
+  }
+  return undefined;
+}
+
+// The channel: every command answered from the table, then by the exchange's script; an unknown
+// one fails as the shell would.
+window.fetch = async (adresse: RequestInfo | URL, init?: RequestInit) => {
   const nom = decodeURIComponent(String(adresse).replace(/^.*\/_canal\//, ''));
-  const r = reponses.get(nom) ?? { ok: false, valeur: `commande inconnue : ${nom}` };
+  const corps = init?.body instanceof Uint8Array ? new TextDecoder().decode(init.body) : '';
+  const r = reponses.get(nom) ?? echange(nom, corps) ?? { ok: false, valeur: `commande inconnue : ${nom}` };
   return new Response(JSON.stringify(r.valeur ?? null), { status: r.ok ? 200 : 500 });
 };
+
+/**
+ * The workspace as the boot wires it, over a stand-in vault: the entries written to the session
+ * storage ("banc.coffre") and read back after the reload that follows a wholesale replacement.
+ */
+async function espaceComplet(nom: string): Promise<void> {
+  document.querySelector('.ecran-coffre')?.remove();
+  const texte = sessionStorage.getItem('banc.coffre');
+  const entrees: Entrees = texte ? JSON.parse(texte) : {};
+  const enregistreur = new EnregistreurDiffere(async (instantane) => sessionStorage.setItem('banc.coffre', JSON.stringify(instantane)), 50, minuterie, () => {});
+  let accesComplet: Acces | null = null;
+  const magasin: MagasinEntrees = new MagasinEntrees(
+    entrees,
+    creerGestionnaireChangement({ fichesInitiales: entrees[CLE_FICHES] ?? null, enregistreur, nomCourant: () => nom, magasin: () => magasin }),
+  );
+  accesComplet = creerAcces({ magasin, enregistreur, identite: { id: 'u-' + nom, nom } });
+  document.documentElement.classList.remove('coffre-ferme');
+  await installerPont(magasin);
+  afficherBoutonEchange(accesComplet);
+  suivreExemple(accesComplet);
+  await afficherAccueil(accesComplet, { ouvrirUrl: async () => { throw new Error('pas de navigateur'); } });
+  document.documentElement.dataset.espaceBanc = 'pret';
+}
 
 const acces = {
   identite: { id: 'u-1', nom: 'Ana Lopez' },
@@ -41,6 +96,7 @@ const banc = {
     const main = document.querySelector('main')!;
     for (let i = 0; i < 60; i++) main.append(Object.assign(document.createElement('p'), { textContent: `Ligne ${i + 1}` }));
   },
+  espaceComplet,
   compte(): void {
     ouvrirCompte(acces);
   },
