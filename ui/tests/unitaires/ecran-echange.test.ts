@@ -8,6 +8,7 @@ import type { Acces } from '../../src/acces';
 import { afficherAccueil, demarrageVide } from '../../src/accueil';
 import {
   afficherBoutonEchange, dateCourte, dateEtAuteur, dateLongue, demanderMotDePasseFichier, ouvrirEnvoi, recevoirFichier,
+  recevoirFichierLancement,
 } from '../../src/ecran-echange';
 import { ErreurDuCoffre } from '../../src/client-coffre';
 import { composerFichierEchange, texteFichierEchange } from '../../src/fichier-echange';
@@ -395,6 +396,24 @@ describe('receiving', () => {
     expect(appliquer().disabled).toBe(true);
     const apres = acces.remplacerEntrees.mock.calls[1]![0] as Entrees;
     expect(lire(apres, 'dnmade.fiches').map((f: Brut) => [f.id, f.res])).toEqual([['f1', { s1: { n: { 'one:C1.1': 1 } } }]]);
+  });
+});
+
+describe('the file ZELMO was opened with', () => {
+  it('none: nothing; its text goes to the receive flow without the open dialog; a refused file says why', async () => {
+    canal.repondre('plateforme.fichier_lancement', null);
+    await recevoirFichierLancement(accesSur(expediteur()));
+    expect(boites()).toHaveLength(0);
+    canal.repondre('plateforme.fichier_lancement', { nom: 'evaluations.zelmo', texte: '{"format":"zelmo-echange","version":1,"evaluations":[{"modele":{"id":"n1","titre":"Reçue"}}]}' });
+    await recevoirFichierLancement(accesSur(expediteur()));
+    expect([titreBoite(), textes('.echange-titre')]).toEqual(['Ce que ce fichier changerait', ['Nouvelle Reçue']]);
+    document.body.innerHTML = '';
+    canal.repondre('plateforme.fichier_lancement', () => {
+      throw new Echec('fichier-trop-volumineux');
+    });
+    await recevoirFichierLancement(accesSur(expediteur()));
+    expect([titreBoite(), erreur().textContent]).toEqual(['Recevoir', "Ce fichier est trop volumineux pour être un fichier d'échange ZELMO."]);
+    expect(canal.noms()).not.toContain('ouvrir_fichier_echange');
   });
 });
 
