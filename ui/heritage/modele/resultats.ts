@@ -80,9 +80,20 @@ export function pctBounds(n: number): number[] {
 
 const EPS = 1e-9;
 
+/** The bounds read by the rules below, computed once per number of levels (never handed out). */
+const BORNES = new Map<number, readonly number[]>();
+function bornes(n: number): readonly number[] {
+  let t = BORNES.get(n);
+  if (!t) {
+    t = pctBounds(n);
+    if (BORNES.size < 64) BORNES.set(n, t);
+  }
+  return t;
+}
+
 /** The level of a percentage: the highest i ≥ 1 whose lower bound it reaches, else 0. */
 export function pctLvl(p: number, n: number): number {
-  const t = pctBounds(n);
+  const t = bornes(n);
   for (let i = t.length - 2; i >= 1; i--) if (p >= t[i]! - EPS) return i;
   return 0;
 }
@@ -94,7 +105,7 @@ export function pctLvl(p: number, n: number): number {
 export function pctSnap(p: number, n: number): number {
   const N = Math.max(1, Math.trunc(n));
   if (N === 1) return 100;
-  const t = pctBounds(N);
+  const t = bornes(N);
   if (p < t[1]! - EPS) return 0;
   if (p >= t[N - 1]! - EPS) return 100;
   const niv = pctLvl(p, N);
@@ -126,7 +137,7 @@ export function pctOf(r: unknown, cle: string, n: number): number | undefined {
   if (typeof p === 'number' && p >= 0 && p <= 100 && pctLvl(p, n) === niv) return p;
   if (niv === n - 1) return 100;
   if (niv === 0) return 0;
-  const t = pctBounds(n);
+  const t = bornes(n);
   return Math.round((t[niv]! + t[niv + 1]!) / 2);
 }
 
@@ -144,7 +155,7 @@ export type Touche = 'ArrowRight' | 'ArrowUp' | 'ArrowLeft' | 'ArrowDown' | 'Hom
  */
 export function pasClavier(p: number | undefined, n: number, touche: string, maj = false): number | null | undefined {
   const pas = maj ? 10 : 1;
-  const t = pctBounds(n);
+  const t = bornes(n);
   const N = t.length - 1;
   let v: number;
   switch (touche) {

@@ -14,11 +14,12 @@ import {
 import { evalStats } from '../modele/statuts';
 import { dateCourte } from '../modele/suivi';
 import type { Fiche } from '../modele/types';
+import { niveauSaisi } from '../modele/statuts';
 import { estObjet, texte } from '../modele/valeurs';
 import type { Contexte } from './contexte';
 import { piedEtape } from './editeur';
 import { idCode } from './etape-competences';
-import { jauge } from './jauge';
+import { avecJauges, jauge } from './jauge';
 
 type Eleve = { id: string; nom: string };
 
@@ -62,10 +63,10 @@ function changerEst(c: Contexte, e: Eleve, est: Est): void {
 
 function selectEst(c: Contexte, e: Eleve, id: string): TemplateResult {
   const est = estOf(lu(c.E.F, e.id));
-  return html`<select id=${id} aria-label=${`Rendu de ${e.nom}`} title=${TITRE_RENDU}
-    @change=${(ev: Event) => changerEst(c, e, (ev.target as HTMLSelectElement).value as Est)}>
-    ${(['', 'rendu', 'nr', 'disp'] as const).map((k) => html`<option value=${k} .selected=${live(k === est)}>${EST_LBL[k]}</option>`)}
-  </select>`;
+  // The options are written out (the labels of EST_LBL): a grid paints one selector per student.
+  return html`<select id=${id} aria-label=${`Rendu de ${e.nom}`} title="Rendu, non rendu ou dispensé — à renseigner pour chaque élève avant de terminer l'évaluation. Un niveau saisi le passe en « Rendu »"
+    .value=${live(est)} @change=${(ev: Event) => changerEst(c, e, (ev.target as HTMLSelectElement).value as Est)}><option
+    value="">—</option><option value="rendu">Rendu</option><option value="nr">Non rendu</option><option value="disp">Dispensé</option></select>`;
 }
 
 function caseRest(c: Contexte, e: Eleve, id: string, avecDate: boolean): TemplateResult {
@@ -80,57 +81,65 @@ function caseRest(c: Contexte, e: Eleve, id: string, avecDate: boolean): Templat
   </label>`;
 }
 
-function jaugeDe(c: Contexte, e: Eleve, l: Ligne, grande: boolean): TemplateResult {
-  const f = c.E.F;
+/** What a paint of the gauges reads once: the sheet, its number of levels, and each line's code and id part. */
+interface Peinture {
+  f: Fiche;
+  n: number;
+  lignes: { l: Ligne; code: string; id: string }[];
+}
+
+function peinture(f: Fiche, lignes: Ligne[]): Peinture {
+  return { f, n: nbNiveaux(f), lignes: lignes.map((l) => ({ l, code: codeLigne(l), id: idCode(l.cle) })) };
+}
+
+function jaugeDe(c: Contexte, P: Peinture, e: Eleve, ide: string, r: unknown, x: Peinture['lignes'][number], grande: boolean): TemplateResult {
+  const f = P.f;
   return jauge({
-    id: `jauge-${idCode(e.id)}-${idCode(l.cle)}`,
-    nom: `${e.nom} — ${codeLigne(l)}`,
-    p: pctOf(lu(f, e.id), l.cle, nbNiveaux(f)),
+    id: `jauge-${ide}-${x.id}`,
+    nom: `${e.nom} — ${x.code}`,
+    p: pctOf(r, x.l.cle, P.n),
     niveaux: f.niveaux,
     grande,
     valider: (p) => {
-      setPct(f, e.id, l.cle, p);
+      setPct(f, e.id, x.l.cle, p);
       enregistrer(c);
     },
   });
 }
 
-function etatLigne(f: Fiche, e: Eleve): string {
-  const est = estOf(lu(f, e.id));
-  if (est === 'nr' || est === 'disp') return 'absent';
-  const d = eleveDone(f, e.id);
-  if (d.lignes && d.faits === d.lignes) return 'complet';
-  return d.faits ? 'partiel' : '';
-}
-
 function grille(c: Contexte, eleves: Eleve[], lignes: Ligne[]): TemplateResult {
-  const f = c.E.F;
-  return html`<div class="grille-defile">
+  const P = peinture(c.E.F, lignes);
+  const f = P.f;
+  const cles = [...new Set(lignes.map((l) => l.cle))];
+  return html`${avecJauges('grille-defile', P.n, html`
       <table class="grille-eleves" style=${`width: ${LARGEUR_FIXE + LARGEUR_JAUGE * lignes.length}em`}>
         <thead><tr>
           <th scope="col">Élève</th>
           <th scope="col" title=${TITRE_RENDU}>Rendu</th>
-          ${lignes.map((l) => html`<th scope="col" title=${ligTitre(l, c.E.REF)}>${codeLigne(l)}</th>`)}
+          ${P.lignes.map((x) => html`<th scope="col" title=${ligTitre(x.l, c.E.REF)}>${x.code}</th>`)}
           <th scope="col">Restitué</th>
           <th scope="col">Fait</th>
         </tr></thead>
         <tbody>${repeat(eleves, (e) => e.id, (e) => {
-          const d = eleveDone(f, e.id);
-          return html`<tr class=${etatLigne(f, e)}>
-            <th scope="row"><button type="button" class="lien" id=${`eleve-${idCode(e.id)}`} @click=${() => {
+          const r = lu(f, e.id);
+          const ide = idCode(e.id);
+          const est = estOf(r);
+          const faits = cles.filter((k) => niveauSaisi(r, k)).length;
+          const etat = est === 'nr' || est === 'disp' ? 'absent' : cles.length && faits === cles.length ? 'complet' : faits ? 'partiel' : '';
+          return html`<tr class=${etat}>
+            <th scope="row"><button type="button" class="lien" id=${`eleve-${ide}`} @click=${() => {
               c.ui.eleve = e.id;
               c.ui.emode = 'fiche';
               c.peindre();
               document.getElementById('eleve-choix')?.focus();
             }}>${e.nom}</button></th>
-            <td>${selectEst(c, e, `rendu-${idCode(e.id)}`)}</td>
-            ${lignes.map((l) => html`<td class="cellule-jauge">${jaugeDe(c, e, l, false)}</td>`)}
-            <td>${caseRest(c, e, `rest-${idCode(e.id)}`, false)}</td>
-            <td class="fait">${d.faits} / ${d.lignes}</td>
+            <td>${selectEst(c, e, `rendu-${ide}`)}</td>
+            ${P.lignes.map((x) => html`<td class="cellule-jauge">${jaugeDe(c, P, e, ide, r, x, false)}</td>`)}
+            <td>${caseRest(c, e, `rest-${ide}`, false)}</td>
+            <td class="fait">${`${faits} / ${cles.length}`}</td>
           </tr>`;
         })}</tbody>
-      </table>
-    </div>
+      </table>`)}
     <p class="aide-champ">Une ligne par élève, une colonne par compétence évaluée. Un clic sur un nom ouvre sa fiche.</p>`;
 }
 
@@ -146,7 +155,8 @@ function parEleve(c: Contexte, eleves: Eleve[], lignes: Ligne[]): TemplateResult
   };
   const r = lu(f, e.id);
   const d = eleveDone(f, e.id);
-  return html`<div class="fiche-eleve">
+  const P = peinture(f, lignes);
+  return avecJauges('fiche-eleve', P.n, html`
     <div class="entete-eleve">
       <button type="button" class="btn ghost" id="eleve-precedent" aria-label="Élève précédent" ?disabled=${i === 0} @click=${() => aller(i - 1)}>←</button>
       <select id="eleve-choix" aria-label="Élève" @change=${(ev: Event) => aller(Number((ev.target as HTMLSelectElement).value))}>
@@ -161,10 +171,10 @@ function parEleve(c: Contexte, eleves: Eleve[], lignes: Ligne[]): TemplateResult
       ${caseRest(c, e, 'eleve-rest', true)}
       <span class="fait">${d.faits} / ${d.lignes}</span>
     </div>
-    <ol class="lignes-eleve">${repeat(lignes, (l) => l.cle, (l) => html`<li>
+    <ol class="lignes-eleve">${repeat(P.lignes, (x) => x.l.cle, ({ l, ...x }) => html`<li>
       <p class="ligne-titre"><span class="code">${codeLigne(l)}</span> ${ligTitre(l, c.E.REF)}</p>
       <div class="ligne-saisie">
-        ${jaugeDe(c, e, l, true)}
+        ${jaugeDe(c, P, e, idCode(e.id), r, { l, ...x }, true)}
         <button type="button" class="btn ghost" title="Effacer" aria-label=${`Effacer ${codeLigne(l)}`} @click=${() => {
           setPct(f, e.id, l.cle, null);
           enregistrer(c);
@@ -183,8 +193,7 @@ function parEleve(c: Contexte, eleves: Eleve[], lignes: Ligne[]): TemplateResult
           resOf(f, e.id).appr = (ev.target as HTMLTextAreaElement).value;
           save(c.E);
         }}></textarea>
-    </div>
-  </div>`;
+    </div>`);
 }
 
 /** The mode: the one last chosen, else per student on a phone and the grid elsewhere. */

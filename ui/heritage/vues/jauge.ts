@@ -3,6 +3,12 @@
 // restores), double click (clears) and the keyboard (arrows by 1, Shift by 10, Home, End, Delete,
 // Backspace). While the pointer drags, the bar follows it without repainting the view (the label is
 // a property binding, so that writing it by hand leaves the template intact).
+//
+// A grid paints hundreds of gauges: the small one is a single element holding its label, whose bar
+// is drawn by the style sheet from two custom properties (`--p` wide, in the colour `--c`) and the
+// tick marks' background (`--crans`, one per number of levels, set once on the element holding the
+// gauges); the events are listened to once, on that element (`avecJauges`), which finds each
+// gauge's description on the gauge itself.
 import { html, nothing, type TemplateResult } from 'lit-html';
 import { styleMap } from 'lit-html/directives/style-map.js';
 import { nivColor } from '../modele/echelles';
@@ -22,87 +28,132 @@ export interface Jauge {
   valider: (p: number | null) => void;
 }
 
+type ElementJauge = HTMLElement & { jauge?: Jauge };
+
+/** The fill of a value: its width and its level's colour, as the two custom properties the style sheet reads. */
+const REMPLIS = new Map<string, string>();
+function rempli(p: number | undefined, n: number): string {
+  const cle = `${p}/${n}`;
+  let s = REMPLIS.get(cle);
+  if (s === undefined) {
+    s = p === undefined ? '--p: 0%; --c: transparent' : `--p: ${p}%; --c: ${nivColor(pctLvl(p, n), n)}`;
+    if (REMPLIS.size < 4096) REMPLIS.set(cle, s);
+  }
+  return s;
+}
+
+/** The tick marks at the inner bounds, as one background shared by every gauge of that many levels. */
+const CRANS = new Map<number, string>();
+function crans(n: number): string {
+  let s = CRANS.get(n);
+  if (s === undefined) {
+    const traits = pctBounds(n).slice(1, -1).map((b) => `linear-gradient(var(--line-strong), var(--line-strong)) ${b}% 0 / 1px 100% no-repeat`);
+    s = `--crans: ${traits.length ? traits.join(', ') : 'none'}`;
+    CRANS.set(n, s);
+  }
+  return s;
+}
+
 /** Paints the bar and label of a gauge element for a value (used while dragging). */
 function afficher(el: HTMLElement, p: number | undefined, niveaux: readonly string[]): void {
   const n = Math.max(1, niveaux.length);
-  const rempli = el.querySelector<HTMLElement>('.jauge-rempli');
-  if (rempli) {
-    rempli.style.width = `${p ?? 0}%`;
-    rempli.style.background = p === undefined ? 'transparent' : nivColor(pctLvl(p, n), n);
-  }
-  const lbl = el.querySelector('.jauge-texte');
-  if (lbl) lbl.textContent = pctTxt(p, niveaux);
+  el.style.setProperty('--p', `${p ?? 0}%`);
+  el.style.setProperty('--c', p === undefined ? 'transparent' : nivColor(pctLvl(p, n), n));
+  const lbl = el.querySelector('.jauge-texte') ?? el;
+  lbl.textContent = pctTxt(p, niveaux);
 }
 
-/** The pointer's percentage on the bar (not yet settled). */
+/** The pointer's percentage on the bar (not yet settled); the small gauge's bar is as wide as the gauge. */
 function position(el: HTMLElement, e: PointerEvent): number {
   const barre = (el.querySelector('.jauge-barre') as HTMLElement | null) ?? el;
   const r = barre.getBoundingClientRect();
   return pctPointeur(e.clientX, r.left, r.width);
 }
 
-/** The tick marks at the inner bounds: one template per number of levels, shared by every gauge. */
-const CRANS = new Map<number, TemplateResult>();
-function crans(n: number): TemplateResult {
-  let t = CRANS.get(n);
-  if (!t) {
-    const bornes = pctBounds(n).slice(1, -1);
-    t = html`${bornes.map((b) => html`<span class="jauge-cran" style=${`left: ${b}%`}></span>`)}`;
-    CRANS.set(n, t);
-  }
-  return t;
+/** The gauge an event concerns, with its description. */
+function cible(e: Event): { el: ElementJauge; j: Jauge } | null {
+  const el = (e.target as Element | null)?.closest?.('.jauge') as ElementJauge | null;
+  return el?.jauge ? { el, j: el.jauge } : null;
+}
+
+/** The value being dragged, per gauge. */
+const glisses = new WeakMap<HTMLElement, number>();
+
+function bas(e: PointerEvent): void {
+  const x = cible(e);
+  if (!x || e.button !== 0) return;
+  x.el.focus();
+  x.el.setPointerCapture?.(e.pointerId);
+  const v = position(x.el, e);
+  glisses.set(x.el, v);
+  afficher(x.el, v, x.j.niveaux);
+}
+
+function bouge(e: PointerEvent): void {
+  const x = cible(e);
+  if (!x || !glisses.has(x.el)) return;
+  const v = position(x.el, e);
+  glisses.set(x.el, v);
+  afficher(x.el, v, x.j.niveaux);
+}
+
+function haut(e: PointerEvent): void {
+  const x = cible(e);
+  const g = x ? glisses.get(x.el) : undefined;
+  if (!x || g === undefined) return;
+  const v = pctSnap(g, Math.max(1, x.j.niveaux.length));
+  glisses.delete(x.el);
+  // The bar shows the settled value even when the repaint finds nothing changed.
+  afficher(x.el, v, x.j.niveaux);
+  x.j.valider(v);
+}
+
+function annule(e: PointerEvent): void {
+  const x = cible(e);
+  if (!x) return;
+  glisses.delete(x.el);
+  afficher(x.el, x.j.p, x.j.niveaux);
+}
+
+function double(e: MouseEvent): void {
+  cible(e)?.j.valider(null);
+}
+
+function touche(e: KeyboardEvent): void {
+  const x = cible(e);
+  if (!x || e.target !== x.el) return;
+  const v = pasClavier(x.j.p, Math.max(1, x.j.niveaux.length), e.key, e.shiftKey);
+  if (v === undefined) return;
+  e.preventDefault();
+  x.j.valider(v);
+}
+
+/** The gauges' events, listened to once on the element that holds them (`avecJauges`). */
+const ECOUTE = { bas, bouge, haut, annule, double, touche };
+
+/** Wraps gauges of `n` levels in an element that draws their tick marks and listens to their events once. */
+export function avecJauges(classe: string, n: number, contenu: unknown): TemplateResult {
+  const l = ECOUTE;
+  return html`<div class=${classe} style=${crans(Math.max(1, n))} @pointerdown=${l.bas} @pointermove=${l.bouge} @pointerup=${l.haut}
+    @pointercancel=${l.annule} @lostpointercapture=${l.haut} @dblclick=${l.double} @keydown=${l.touche}>${contenu}</div>`;
 }
 
 export function jauge(j: Jauge): TemplateResult {
   const n = Math.max(1, j.niveaux.length);
-  const t = pctBounds(n);
   const texte = pctTxt(j.p, j.niveaux);
-  let glisse: number | undefined;
-  const bas = (e: PointerEvent) => {
-    if (e.button !== 0) return;
-    const el = e.currentTarget as HTMLElement;
-    el.focus();
-    el.setPointerCapture?.(e.pointerId);
-    glisse = position(el, e);
-    afficher(el, glisse, j.niveaux);
-  };
-  const bouge = (e: PointerEvent) => {
-    if (glisse === undefined) return;
-    glisse = position(e.currentTarget as HTMLElement, e);
-    afficher(e.currentTarget as HTMLElement, glisse, j.niveaux);
-  };
-  const haut = (e: PointerEvent) => {
-    if (glisse === undefined) return;
-    const v = pctSnap(glisse, n);
-    glisse = undefined;
-    // The bar shows the settled value even when the repaint finds nothing changed.
-    afficher(e.currentTarget as HTMLElement, v, j.niveaux);
-    j.valider(v);
-  };
-  const annule = (e: PointerEvent) => {
-    glisse = undefined;
-    afficher(e.currentTarget as HTMLElement, j.p, j.niveaux);
-  };
-  const touche = (e: KeyboardEvent) => {
-    const v = pasClavier(j.p, n, e.key, e.shiftKey);
-    if (v === undefined) return;
-    e.preventDefault();
-    j.valider(v);
-  };
-  const style = `width: ${j.p ?? 0}%; background: ${j.p === undefined ? 'transparent' : nivColor(pctLvl(j.p, n), n)}`;
-  return html`<div class=${j.grande ? 'jauge grande' : 'jauge'} id=${j.id} role="slider" tabindex="0"
-    aria-label=${j.nom} aria-valuemin="0" aria-valuemax="100" aria-valuenow=${j.p ?? nothing}
-    aria-valuetext=${j.p === undefined ? 'non renseigné' : texte} title=${TITRE_JAUGE}
-    @pointerdown=${bas} @pointermove=${bouge} @pointerup=${haut} @pointercancel=${annule} @lostpointercapture=${haut}
-    @dblclick=${() => j.valider(null)} @keydown=${touche}>
-    <div class="jauge-barre">
-      <div class="jauge-rempli" style=${style}></div>
-      ${crans(n)}
-    </div>
+  if (!j.grande) {
+    return html`<div class="jauge" id=${j.id} role="slider" tabindex="0" aria-label=${j.nom} aria-valuemin="0" aria-valuemax="100"
+      aria-valuenow=${j.p ?? nothing} aria-valuetext=${j.p === undefined ? 'non renseigné' : texte}
+      title="Glisser ou cliquer · flèches pour ajuster · Suppr ou double-clic pour effacer" style=${rempli(j.p, n)} .jauge=${j}
+      .textContent=${texte}></div>`;
+  }
+  const t = pctBounds(n);
+  return html`<div class="jauge grande" id=${j.id} role="slider" tabindex="0" aria-label=${j.nom} aria-valuemin="0" aria-valuemax="100"
+    aria-valuenow=${j.p ?? nothing} aria-valuetext=${j.p === undefined ? 'non renseigné' : texte}
+    title=${TITRE_JAUGE} style=${rempli(j.p, n)} .jauge=${j}>
+    <div class="jauge-barre"></div>
     <span class="jauge-texte" aria-hidden="true" .textContent=${texte}></span>
-    ${j.grande
-      ? html`<div class="jauge-niveaux" aria-hidden="true">${j.niveaux.map((l, i) => html`<span
-          style=${styleMap({ left: `${(t[i]! + t[i + 1]!) / 2}%` })}>${l}</span>`)}</div>`
-      : nothing}
+    <div class="jauge-niveaux" aria-hidden="true">${j.niveaux.map((l, i) => html`<span
+      style=${styleMap({ left: `${(t[i]! + t[i + 1]!) / 2}%` })}>${l}</span>`)}</div>
   </div>`;
 }

@@ -307,7 +307,9 @@ function ligne(c: Contexte, f: Fiche, t: string): TemplateResult {
     ouvrir(c, f.id);
   };
   const menu = `menu:${f.id}`;
-  return html`<tr class=${f.annulee ? 'ligne-fiche annulee' : 'ligne-fiche'} id=${`fiche-${f.id}`} tabindex="0"
+  // The row holding the open menu or step editor is always laid out (the others only in view).
+  const ouverte = !!e.ouvert && (e.ouvert === menu || e.ouvert.startsWith(`pas:${f.id}:`));
+  return html`<tr class=${`ligne-fiche${f.annulee ? ' annulee' : ''}${ouverte ? ' ouverte' : ''}`} id=${`fiche-${f.id}`} tabindex="0"
     aria-label=${`Ouvrir « ${titreDe(f)} »`} @keydown=${touche}
     @click=${(ev: MouseEvent) => {
       // The path of the click as dispatched: a menu entry may be gone from the row by now.

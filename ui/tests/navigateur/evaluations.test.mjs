@@ -75,9 +75,9 @@ test('a promotion evaluated on the gauges by keyboard, finished, handed back, ca
   await allerA(page, '#jauge-s2-one-C4-3');
   for (let i = 0; i < 6; i++) await page.keyboard.press('Shift+ArrowUp');
   assert.deepEqual(await valeur(page, '#jauge-s2-one-C4-3'), ['55', 'Satisfaisant']);
-  // One level with the pointer: pressed at 60 % of the bar, released there.
-  const barre = await page.locator('#jauge-s2-one-C10-3 .jauge-barre').boundingBox();
-  await page.mouse.click(barre.x + barre.width * 0.6, barre.y + barre.height / 2);
+  // One level with the pointer: pressed at 60 % of the bar (as wide as the gauge, at its top), released there.
+  const barre = await page.locator('#jauge-s2-one-C10-3').boundingBox();
+  await page.mouse.click(barre.x + barre.width * 0.6, barre.y + 9);
   assert.deepEqual(await valeur(page, '#jauge-s2-one-C10-3'), ['60', 'Satisfaisant']);
   assert.equal(await texte(page, '#compte-eleves'), '2 / 3 élèves évalués · 2 lignes');
 

@@ -1,7 +1,7 @@
 // In the browser: paints "Mes évaluations" with 2,000 saved sheets (statuses of every kind, read
 // from dates, hand-backs and results) and step 4's grid of a 35-student, 12-line sheet; each
-// measure includes the layout it causes. The floor is a bare render of the same rows' text, one
-// element per row. Also one gauge keystroke: the level stored, the draft saved, step 4 repainted.
+// measure includes the layout it causes. The floor is a bare render of the same rows' text in as
+// many text elements as the view shows it (one list item per row, one span per piece of text). Also one gauge keystroke: the level stored, the draft saved, step 4 repainted.
 // Measures are interleaved; the medians are left in `window.resultatsBanc`.
 import { render } from 'lit-html';
 import { detecterAppareil } from '../../../heritage/modele/appareil';
@@ -70,16 +70,21 @@ const c: Contexte = {
   DEVICE: detecterAppareil({ parametre: null, agent: '', pointeurGrossier: false, survol: true, pointeurFin: true, largeur: 1280, hauteur: 900 }),
 };
 
-// The rows' text, as the floor shows it.
+// The rows' text, as the floor shows it: each piece of text the view puts in an element of its own
+// (a row of the list: promotions, semester, title, deliverables, count, status, next step, the
+// menu's "⋯", and "Supprimer" for a cancelled sheet; a row of the grid: the name, the hand-in
+// status, each gauge's label, the count).
 const textesListe = E.fiches.map((f) => {
   const st = statutOf(E, f);
-  return `${classesDisp(E.DATA, E.promos, f)} ${f.semestre} ${f.titre} ${f.livrables[0]} +1 ${f.items.length} ${ST_LBL[st]} ${friseTexte(E, f)}`;
+  return [classesDisp(E.DATA, E.promos, f), f.semestre, f.titre, `${f.livrables[0]} +1`, String(f.items.length), ST_LBL[st], friseTexte(E, f), '⋯',
+    ...(st === 'annulee' ? ['Supprimer'] : [])];
 });
 const lignes = lignesOf(E.F);
 const n = nbNiveaux(E.F);
 const textesGrille = studentsOf(E, E.F).map((e) => {
   const r = E.F.res[e.id];
-  return `${e.nom} ${EST_LBL[estOf(r)]} ${lignes.map((l) => pctTxt(pctOf(r, l.cle, n), E.F.niveaux)).join(' ')}`;
+  const faits = lignes.filter((l) => pctOf(r, l.cle, n) !== undefined).length;
+  return [e.nom, EST_LBL[estOf(r)], ...lignes.map((l) => pctTxt(pctOf(r, l.cle, n), E.F.niveaux)), `${faits} / ${lignes.length}`];
 });
 
 const app = document.getElementById('app')!;
@@ -90,22 +95,40 @@ function neuf(): HTMLElement {
   return hote;
 }
 
-function plancher(textes: string[]): number {
+function plancher(textes: string[][]): number {
   const hote = neuf();
   const liste = document.createElement('ul');
-  for (const t of textes) {
+  for (const ligne of textes) {
     const li = document.createElement('li');
-    li.textContent = t;
+    for (const t of ligne) {
+      const span = document.createElement('span');
+      span.textContent = t;
+      li.append(span, ' ');
+    }
     liste.append(li);
   }
   hote.append(liste);
   return hote.offsetHeight;
 }
 
+/**
+ * Rows out of view are skipped until they come into view (`content-visibility`); those in view (and
+ * half a screen beyond) are laid out by the first frame: here at once, so that the measure holds them.
+ */
+function enVue(hote: HTMLElement, lignes: string): void {
+  const limite = innerHeight * 1.5;
+  for (const tr of hote.querySelectorAll<HTMLElement>(lignes)) {
+    if (tr.getBoundingClientRect().top > limite) break;
+    for (const cellule of tr.children) void (cellule as HTMLElement).getBoundingClientRect();
+  }
+}
+
 function liste(): number {
   const hote = neuf();
   paintList(c, hote);
-  return hote.offsetHeight;
+  const h = hote.offsetHeight;
+  enVue(hote, '.ligne-fiche');
+  return h;
 }
 
 function grille(hote: HTMLElement = neuf()): number {
