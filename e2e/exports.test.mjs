@@ -1,0 +1,104 @@
+// Exports from "Mes évaluations" in the real program: the row menu, the card shown before the
+// export, the workbook built in the page, saved through the bridge and the native dialog (scripted),
+// read back from disk; the announcement; a dismissed dialog that stays silent.
+import { test, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { existsSync, readFileSync, rmSync, mkdtempSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { setTimeout as attendre } from 'node:timers/promises';
+import { Application } from './harnais.mjs';
+
+const require = createRequire(new URL('../ui/package.json', import.meta.url));
+const XLSX = require('xlsx');
+
+let app;
+/** The report of the previous export covers the row's button while it shows (3.2 s). */
+const rapportParti = () => app.attendreQue(() => app.executer(`return !document.getElementById('rapport').classList.contains('visible')`), 'fin du rapport');
+after(async () => {
+  await app?.arreter();
+});
+
+/**
+ * The module Élèves, a promotion of the active mention in its second year, and one sheet linked to it
+ * (by id: the promotion's name is recomputed at load) with one of its two students evaluated.
+ */
+const SEMER = `async () => {
+  const s = window.zelmoPont.stockage;
+  s.setItem('dnmade.modules', JSON.stringify({ eleves: true }));
+  const data = JSON.parse(s.getItem('dnmade.data'));
+  const maintenant = new Date();
+  const debut = (maintenant.getMonth() >= 8 ? maintenant.getFullYear() : maintenant.getFullYear() - 1) - 1;
+  s.setItem('dnmade.promos', JSON.stringify([{ id: 'pX', diplomeId: data.activeDiplome, debut, nom: 'Promo essai',
+    liste: [{ id: 'e1', nom: 'Léa Martin' }, { id: 'e2', nom: 'Noé Petit' }], eleves: 'Léa Martin\\nNoé Petit' }]));
+  const item = (code) => ({ code, ecs: [], libelle: '', livrables: ['Maquette'], op: '', coef: 1 });
+  s.setItem('dnmade.fiches', JSON.stringify([{ id: 'f1', titre: 'Objet lumineux', semestre: 'S3', date: '2026-10-01',
+    classes: [], classe: '', promoId: 'pX', livrables: ['Maquette'], profs: [], prof: 'Ana Lopez',
+    consignes: '', preset: 'maitrise', niveaux: ['Insuffisant', 'Fragile', 'Satisfaisant', 'Très bonne maîtrise'],
+    opts: { crit: true, obs: true, coef: false }, ues: [], ecCodes: [], compCode: '', ops: [], items: [item('C1.1'), item('C2.2')],
+    eleves: '', eleveIds: [], res: { e1: { n: { 'one:C1.1': 2, 'one:C2.2': 3 }, p: {}, obs: {}, appr: 'Bien' } } }]));
+}`;
+
+test('a workbook exported from the list reaches the disk through the native dialog', async (t) => {
+  const dossier = mkdtempSync(join(tmpdir(), 'zelmo-exports-'));
+  t.after(() => rmSync(dossier, { recursive: true, force: true }));
+  const classeur = join(dossier, 'restitutions.xlsx');
+  const tableur = join(dossier, 'grille.ods');
+  app = await Application.lancer({ dialogues: [classeur, tableur, 'annuler'] });
+  await app.premierLancement();
+  assert.equal((await app.executerAsync(SEMER)).ok, true);
+  // The deferred saver writes the vault 400 ms after the last change; the reloaded page reads it.
+  await attendre(1500);
+  await app.recharger();
+  await app.attendreElement('#menu-f1');
+
+  await t.test('restitutions in Excel: the warning, then the file with every student', async () => {
+    await app.cliquer('#menu-f1');
+    await app.cliquer('#export-f1-rest-xlsx');
+    await app.attendreElement('#export-quand-meme');
+    assert.equal(await app.texte('.echange-boite p'), "1 élève n'est pas entièrement évalué : Noé Petit.");
+    await app.cliquer('#export-quand-meme');
+    await app.attendreElement('.annonce-export');
+    const message = await app.texte('.annonce-export p');
+    assert.match(message, /^Document enregistré : S3 - Objet lumineux - restitutions\.xlsx$/);
+    assert.equal(await app.executer(`return document.querySelector('.annonce-export-avertissement').hidden`), false);
+    assert.ok(existsSync(classeur));
+    const wb = XLSX.read(readFileSync(classeur));
+    assert.deepEqual(wb.SheetNames, ['Évaluation', 'Grille classe', 'Compétences']);
+    const grille = XLSX.utils.sheet_to_json(wb.Sheets['Grille classe'], { header: 1, defval: '' });
+    assert.deepEqual(grille.slice(7, 9).map((l) => l.slice(0, 3)), [['Léa Martin', 'Satisfaisant', 'Très bonne maîtrise'], ['Noé Petit', '', '']]);
+    // The name proposed to the dialog is the one announced.
+    const journal = readFileSync(app.scriptDialogues + '.journal', 'utf8').split('\n');
+    assert.equal(journal[0].split('\t')[1], message.replace('Document enregistré : ', ''));
+    await app.cliquer('.annonce-export [data-role=fermer]');
+  });
+
+  await t.test('the blank grid in OpenDocument: the dates card, the mark in the follow-up, the package', async () => {
+    await rapportParti();
+    await app.cliquer('#menu-f1');
+    await app.cliquer('#export-f1-eval-ods');
+    await app.attendreElement('#export-distrib');
+    assert.equal(await app.texte('#export-distrib-statut'), '⚠ non renseignée');
+    await app.cliquer('#export-dates-ok');
+    await app.attendreElement('.annonce-export');
+    assert.equal(await app.executer(`return document.querySelector('.annonce-export-avertissement').hidden`), true);
+    const octets = readFileSync(tableur);
+    assert.equal(octets.subarray(30, 38).toString(), 'mimetype');
+    assert.deepEqual(XLSX.read(octets).SheetNames, ['Évaluation', 'Compétences']);
+    const fiche = JSON.parse(await app.executer(`return window.zelmoPont.stockage.getItem('dnmade.fiches')`))[0];
+    assert.match(fiche.suivi?.exporte ?? '', /^\d{4}-\d{2}-\d{2}$/);
+    await app.cliquer('.annonce-export [data-role=fermer]');
+  });
+
+  await t.test('a dismissed dialog shows neither announcement nor failure', async () => {
+    await rapportParti();
+    await app.cliquer('#menu-f1');
+    await app.cliquer('#export-f1-eval-xlsx');
+    await app.cliquer('#export-dates-ok');
+    await app.attendreQue(() => readFileSync(app.scriptDialogues + '.journal', 'utf8').split('\n').filter(Boolean).length === 3, 'troisième dialogue');
+    await attendre(500);
+    assert.equal(await app.executer(`return document.querySelector('.annonce-export')`), null);
+    assert.doesNotMatch((await app.texte('#rapport')) ?? '', /Échec/);
+  });
+});
