@@ -187,7 +187,7 @@ export function rows(E: Lecture): LigneDoc[] {
       const ecs = distincts(l.items.flatMap((it: Item) => textes(it.ecs)));
       operationnelles.push({
         op: true,
-        bloc: distincts(comps.map((c) => texte(c.bloc))).sort((a, b) => blocNum(a) - blocNum(b)).join(', '),
+        bloc: distincts(comps.map((c) => texte(c.bloc)).filter((b) => b !== '')).sort((a, b) => blocNum(a) - blocNum(b)).join(', '),
         code: l.items.map((it) => it.code).join(' + '),
         lib: vide(l.op.libelle) ? '(compétence opérationnelle à formuler)' : texte(l.op.libelle),
         comp: comps.map((c) => c.libelle).join('\n'),
