@@ -11,7 +11,7 @@ import {
   type ModeleChaine, type NoeudChaine, type RefFilter, type Regroupement, type Segment, type TypeFiltre,
 } from '../modele/explorateur';
 import { avancerTete, badgesPortion, rayonSortie, segmentVoisin, teteFleche, TOUCHES_CARTE, type Badge, type ToucheCarte } from '../modele/carte-radiale';
-import { chainBind, chaineAllumee, lignesPivot, roueAide, roueAuRepos, roueMolette, roueTouche, roueVisibles, type EtatRoue } from '../modele/carte-heuristique';
+import { chainBind, chaineAllumee, itemsFiltres, lignesPivot, roueAide, roueAuRepos, roueMolette, roueTouche, roueVisibles, type EtatRoue } from '../modele/carte-heuristique';
 import { VUES_EXPLORATEUR, type VueExplorateur } from '../modele/interface-referentiel';
 import type { Vue } from '../modele/types';
 import { texte } from '../modele/valeurs';
@@ -397,6 +397,8 @@ function itemsRoue(c: Contexte, m: ModeleChaine): NoeudChaine[] {
 
 /** A node's content: its code line, its text lines, its subtitle. */
 function contenuNoeud(n: NoeudChaine, lignes: readonly string[] = n.lignes): TemplateResult {
+  // An EC's code of a hovered semester goes in a second span, written outside lit's rendering.
+  if (n.codesSem) return html`<span class="code"><span class="code-base">${n.code}</span><span class="code-sem" hidden></span></span> <span class="texte-noeud">${lignes.join('\n')}</span>`;
   return html`${n.code ? html`<span class="code">${n.code}</span> ` : nothing}<span class="texte-noeud">${lignes.join('\n')}</span>${n.sous ? html` <small>${n.sous}</small>` : nothing}`;
 }
 
@@ -407,17 +409,18 @@ function contenuNoeud(n: NoeudChaine, lignes: readonly string[] = n.lignes): Tem
 function contenuRoue(items: readonly NoeudChaine[], e: EtatRoue, h: number): TemplateResult {
   const visibles = roueVisibles(items, e);
   const repos = visibles.length === 1 && visibles[0]!.indice === e.pivot && !e.filtre;
-  return html`<ul class="items-roue" role="presentation">
+  // Only the browsed item is an option; its fading neighbours are a drawing (inert), and a click
+  // anywhere on the wheel chooses the browsed item.
+  return html`<ul class="items-roue" role="none">
     ${visibles.map((v) => {
       const n = items[v.indice]!;
       const pivot = v.indice === e.pivot;
-      return html`<li role="option" id=${`roue-item-${v.indice}`} aria-selected=${v.d === 0 ? 'true' : 'false'} data-indice=${v.indice}
-        class=${`item-roue${pivot ? ' noeud pivot' : ''}${v.d === 0 ? ' courant' : ''}${repos ? '' : ' ligne'}`}
+      return html`<li role=${v.d === 0 ? 'option' : 'none'} id=${v.d === 0 ? `roue-item-${v.indice}` : nothing} aria-selected=${v.d === 0 ? 'true' : nothing}
+        ?inert=${v.d !== 0} class=${`item-roue${pivot ? ' noeud pivot' : ''}${v.d === 0 ? ' courant' : ''}${repos ? '' : ' ligne'}`}
         style=${`--c:${n.couleur};top:${(h / 2 - 12 + v.y).toFixed(1)}px;transform:translateY(-50%) scale(${v.echelle.toFixed(3)});opacity:${v.opacite.toFixed(2)};z-index:${10 - Math.abs(v.d)}`}>
         ${repos ? contenuNoeud(n, lignesPivot(n)) : html`${n.code ? html`<span class="code">${n.code}</span> ` : nothing}<span class="texte-noeud">${n.complet}</span>`}</li>`;
     })}
-  </ul>
-  <p class="aide-roue" aria-live="polite">${roueAide(items, e)}</p>`;
+  </ul>`;
 }
 
 /** The lock of a column header, closed on the locked column. */
@@ -447,8 +450,11 @@ export function paintChain(c: Contexte): TemplateResult {
   };
   // The wheel's content has its own rendering, so that browsing repaints the wheel alone.
   const peindreRoue = (el: HTMLElement) => {
-    render(contenuRoue(items, roue, place.h), el.querySelector<HTMLElement>('.contenu-roue')!);
-    el.setAttribute('aria-activedescendant', `roue-item-${roue.curseur}`);
+    render(contenuRoue(items, roue, place.h), el);
+    if (itemsFiltres(items, roue.filtre).includes(roue.curseur)) el.setAttribute('aria-activedescendant', `roue-item-${roue.curseur}`);
+    else el.removeAttribute('aria-activedescendant');
+    const aide = el.parentElement?.querySelector('.aide-roue');
+    if (aide) aide.textContent = roueAide(items, roue);
   };
   queueMicrotask(() => {
     const el = document.querySelector<HTMLElement>('#refMeta .roue-pivot');
@@ -472,8 +478,7 @@ export function paintChain(c: Contexte): TemplateResult {
       peindreRoue(roueDe(e));
     },
     clic: (e: Event) => {
-      const li = (e.target as Element).closest<HTMLElement>('[data-indice]');
-      if (li) choisir(items[Number(li.dataset.indice)]!);
+      if (itemsFiltres(items, roue.filtre).includes(roue.curseur)) choisir(items[roue.curseur]!);
     },
     quitter: (e: Event) => {
       if (roue.curseur === roue.pivot && !roue.filtre) return;
@@ -498,8 +503,12 @@ export function paintChain(c: Contexte): TemplateResult {
     const sem = cle?.startsWith('sem:') ? cle.slice(4) : null;
     for (const x of cadre.querySelectorAll<HTMLElement>('[data-cle^="ec:"]')) {
       const n = noeuds.get(x.dataset.cle!);
-      const code = x.querySelector('.code');
-      if (n && code) code.textContent = sem ? n.codesSem?.[sem] || '—' : n.code;
+      const base = x.querySelector<HTMLElement>('.code-base');
+      const code = x.querySelector<HTMLElement>('.code-sem');
+      if (!n || !base || !code) continue;
+      code.textContent = sem ? n.codesSem?.[sem] || '—' : '';
+      code.hidden = !sem;
+      base.hidden = !!sem;
     }
   };
   const titre = COLONNES_CHAINE.find((k) => k.kind === m.pivot.kind)!.titre;
@@ -521,9 +530,9 @@ export function paintChain(c: Contexte): TemplateResult {
             }}>${cadenas(verrou)} ${col.titre} <span class="compte">${verrou ? items.length : col.noeuds.length}</span></button></h3>
           ${verrou
             ? html`<div class="roue-pivot" data-cle=${cleNoeud(m.pivot)} tabindex="0" role="listbox" aria-label=${`Colonne verrouillée : ${titre}`}
-                aria-activedescendant=${`roue-item-${roue.curseur}`} style=${`top:${place.y}px;height:${place.h}px;--c:${m.pivot.couleur}`}
-                @wheel=${surRoue.molette} @keydown=${surRoue.touche} @click=${surRoue.clic} @mouseleave=${surRoue.quitter} @focusout=${surRoue.quitter}>
-                <div class="contenu-roue"></div></div>`
+                style=${`top:${place.y}px;height:${place.h}px;--c:${m.pivot.couleur}`}
+                @wheel=${surRoue.molette} @keydown=${surRoue.touche} @click=${surRoue.clic} @mouseleave=${surRoue.quitter} @focusout=${surRoue.quitter}></div>
+              <p class="aide-roue" aria-live="polite" style=${`top:${place.y + place.h - 22}px`}></p>`
             : html`<ul>${col.noeuds.map((n) => {
                 const p = d.places.get(cleNoeud(n))!;
                 return html`<li style=${`top:${p.y}px;height:${p.h}px`}><button type="button" class=${n.gras ? 'noeud gras' : 'noeud'} data-cle=${cleNoeud(n)}

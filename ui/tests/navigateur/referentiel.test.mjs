@@ -1,12 +1,13 @@
 // The tab "Référentiel" in the built interface, on the default DN MADE framework: every explorer
 // view with its figures, the search with its marks, a hostile wording shown as text; then a second
 // mention's framework edited, validated, edited again and restored, an element still used refused
-// erasure, and a later version of the first mention applied through its dialog; axe-core on every
-// pane, step, view and dialog in both appearances.
+// erasure, and a later version of the first mention applied through its dialog; the radial map and
+// the mind-map's wheel by keyboard, each one tab stop; motion stopped by the reduced-motion
+// preference; axe-core on every pane, step, view and dialog in both appearances.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { servir, lancerChromium, ouvrir } from './serveur.mjs';
-import { avecEntrees, pret, problemesAxe, rapport, referentielDefaut } from './outils-page.mjs';
+import { allerA, avecEntrees, pret, problemesAxe, rapport, referentielDefaut } from './outils-page.mjs';
 
 let serveur;
 let navigateur;
@@ -227,6 +228,125 @@ test("a second mention's framework edited, validated, edited and restored; an el
   assert.equal(apres.versions.d0.length, 2);
 
   for (const [etape, p] of Object.entries(problemes)) assert.deepEqual(p, [], etape);
+  assert.deepEqual(erreurs, []);
+  await page.close();
+});
+
+test('by keyboard: the radial map is one tab stop whose arrows move between segments and explode them with their badges; the mind-map wheel is browsed, filtered and chosen', async () => {
+  const { page, erreurs } = await pagePrete();
+  const problemes = {};
+  await page.click('#t-ref');
+  const focalise = () => page.evaluate(() => ({
+    nom: document.activeElement.getAttribute('aria-label'),
+    seg: document.activeElement.dataset.seg ?? null,
+    arrets: document.querySelectorAll('.radial [tabindex="0"]').length,
+    actif: document.activeElement.getAttribute('tabindex'),
+  }));
+  // Hundreds of segments and dots, one tab stop: Tab enters the map, the next Tab leaves it.
+  assert.ok((await page.locator('.radial [data-seg]').count()) > 200);
+  await allerA(page, '.radial [data-seg][tabindex="0"]');
+  let f = await focalise();
+  assert.deepEqual([f.seg.split('-')[0], f.arrets, f.actif], ['0', 1, '0']);
+  await page.keyboard.press('Tab');
+  assert.equal(await page.evaluate(() => document.activeElement.closest('svg.radial')), null);
+  await page.keyboard.press('Shift+Tab');
+  assert.equal((await focalise()).seg, f.seg);
+
+  // Up to the UE's first EC, then clockwise to the next one: each explodes and describes itself.
+  await page.keyboard.press('ArrowUp');
+  f = await focalise();
+  assert.equal(f.seg.split('-')[0], '1');
+  assert.equal(f.arrets, 1);
+  assert.equal(await texte(page, '#radInfo span'), 'Enseignement constitutif');
+  await page.keyboard.press('ArrowRight');
+  const suivant = await focalise();
+  assert.notEqual(suivant.nom, f.nom);
+  assert.equal(await page.evaluate(() => document.activeElement.classList.contains('eclate')), true);
+  // The portion's badges: one per competency its info box counts.
+  const compte = Number(/^(\d+) compétence/.exec(await page.evaluate(() => [...document.querySelectorAll('#radInfo span')].at(-1).textContent))[1]);
+  assert.equal(await page.locator('.radial .badge').count(), compte);
+  problemes.carteClavier = await problemesAxe(page);
+  // Enter freezes, Escape releases and the badges go.
+  await page.keyboard.press('Enter');
+  assert.match(await texte(page, '#radInfo'), /Figé · survole la roue pour relâcher/);
+  await page.keyboard.press('Escape');
+  assert.equal(await page.locator('.radial .badge').count(), 0);
+  assert.equal(await page.locator('.radial .eclate').count(), 0);
+  // End reaches the ring's last EC; down goes to its UE.
+  await page.keyboard.press('End');
+  assert.match((await focalise()).nom, /^EC Stage/);
+  await page.keyboard.press('ArrowDown');
+  assert.equal((await focalise()).nom, 'UE UE PROFESSIONNALISATION');
+
+  // A badge clicked pins its competency (its segments light up); clicked again, unpins.
+  await page.fill('#rad-zoom', '1');
+  await page.hover('.radial .ring1[aria-label^="EC Stage"]', { force: true });
+  const badge = page.locator('.radial .badge').first();
+  await badge.click({ force: true });
+  assert.ok((await page.locator('.radial .seg.epingle').count()) > 0);
+  assert.equal(await page.locator('.radial .badge.epingle').count(), 1);
+  await page.locator('.radial .badge').first().click({ force: true });
+  assert.equal(await page.locator('.radial .seg.epingle').count(), 0);
+
+  // The mind-map's locked column: one tab stop, browsed by arrows, filtered by typing, chosen by Enter.
+  await page.click('#exp-vue-chain');
+  await allerA(page, '.roue-pivot');
+  assert.equal(await texte(page, '.aide-roue'), 'molette ou flèches pour en changer');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('ArrowDown');
+  assert.equal(await texte(page, '.aide-roue'), 'clic ou Entrée pour choisir');
+  const courant = await page.evaluate(() => document.getElementById(document.activeElement.getAttribute('aria-activedescendant'))?.textContent.trim());
+  assert.match(courant, /^C2\.2 /);
+  problemes.roue = await problemesAxe(page);
+  await page.keyboard.type('c5.3');
+  assert.equal(await texte(page, '.aide-roue'), 'filtre : c5.3 · Entrée pour choisir');
+  await page.keyboard.press('Enter');
+  assert.match(await texte(page, '.noeud.pivot'), /^C5\.3 /);
+  await page.focus('.roue-pivot');
+  await page.keyboard.type('zz');
+  assert.equal(await texte(page, '.aide-roue'), 'filtre : zz · rien');
+  await page.keyboard.press('Escape');
+  assert.equal(await texte(page, '.aide-roue'), 'molette ou flèches pour en changer');
+
+  // Hovering a semester lights its chain and shows each EC's code of that semester.
+  // Locking the semester column makes its first semester the pivot; the competency column again, C1.1 (S1 to S6).
+  await page.click('#chaine-sem');
+  assert.match(await texte(page, '.noeud.pivot'), /^Semestre 1/);
+  await page.click('#chaine-comp');
+  await page.hover('.chaine [data-cle="sem:S3"]');
+  assert.ok((await page.locator('.chaine .noeud.estompe').count()) > 0);
+  assert.ok((await page.locator('.liens-chaine path.allume').count()) > 0);
+  const codes = await page.evaluate(() => [...document.querySelectorAll('.chaine [data-cle^="ec:"]:not(.estompe) .code')].map((e) => e.innerText.trim()));
+  assert.ok(codes.length > 0);
+  for (const code of codes) assert.match(code, /^EC (\d+\.\d+|NE)$|^—$/);
+  assert.ok(codes.some((x) => /^EC 1[0-8]\./.test(x)), codes.join(', '));
+  await page.mouse.move(0, 0);
+  assert.equal(await page.locator('.chaine .estompe').count(), 0);
+  assert.equal(await page.locator('.chaine .code-sem:not([hidden])').count(), 0);
+
+  for (const [vue, p] of Object.entries(problemes)) assert.deepEqual(p, [], vue);
+  assert.deepEqual(erreurs, []);
+  await page.close();
+});
+
+test('with reduced motion the wheel does not turn and the arrow heads stand still; otherwise the heads run', async () => {
+  const { page, erreurs } = await pagePrete();
+  await page.click('#t-ref');
+  const tetes = () => page.evaluate(() => [...document.querySelectorAll('.radial .tete')].map((t) => t.getAttribute('transform')).join(' | '));
+  const avant = await tetes();
+  await page.waitForFunction((a) => [...document.querySelectorAll('.radial .tete')].map((t) => t.getAttribute('transform')).join(' | ') !== a, avant);
+
+  await page.emulateMedia({ reducedMotion: 'reduce' });
+  // A repaint: the view switch away and back.
+  await page.click('#exp-vue-ecsem');
+  await page.click('#exp-vue-radial');
+  const fige = await tetes();
+  await page.waitForTimeout(300);
+  assert.equal(await tetes(), fige);
+  await page.hover('.radial .fleche[data-sens="1"] path', { force: true });
+  await page.waitForTimeout(300);
+  assert.equal(await page.getAttribute('.radial .roue', 'transform'), 'rotate(0 380 380)');
+  assert.equal(await tetes(), fige);
   assert.deepEqual(erreurs, []);
   await page.close();
 });
