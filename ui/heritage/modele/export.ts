@@ -91,18 +91,35 @@ export function rappelDates(distrib: string, rendu: string, aujourdhui: string =
 
 /**
  * "Exporter" in the reminder: both dates stored in the saved sheet (an emptied field is removed),
- * the blank grid's first export dated today in its follow-up, both copied to the draft when it is
- * the same sheet, and the list stored.
+ * copied to the draft when it is the same sheet, and the list stored. The export mark waits for
+ * the document to be saved (`marquerExporte`).
  */
-export function enregistrerDates(E: Espace, f: Fiche, distrib: string, rendu: string, aujourdhui: string = isoToday()): void {
+export function enregistrerDates(E: Espace, f: Fiche, distrib: string, rendu: string): void {
   for (const [champ, v] of [['distribPrev', distrib], ['renduPrev', rendu]] as const) {
     const t = texte(v).trim();
     if (t) f[champ] = t;
     else delete f[champ];
   }
-  const suivi = suiviOf(f, aujourdhui);
-  if (vide(suivi.exporte)) suivi.exporte = aujourdhui;
   if (copierVersBrouillon(E.F, f)) save(E);
+  saveFiches(E);
+}
+
+/**
+ * A blank grid saved on disk: the follow-up of the saved sheet (found by its id: the list may have
+ * been stored again while the save dialog was open) and of the draft when it is the same sheet gets
+ * today's date as its first export, unless it has one. A sheet no longer in the list is left alone.
+ */
+export function marquerExporte(E: Espace, f: Fiche, aujourdhui: string = isoToday()): void {
+  const enregistree = E.fiches.includes(f) ? f : E.fiches.find((x) => x.id === f.id);
+  if (!enregistree) return;
+  const suivi = suiviOf(enregistree, aujourdhui);
+  if (!vide(suivi.exporte)) return;
+  suivi.exporte = aujourdhui;
+  if (E.F.id === enregistree.id) {
+    const brouillon = suiviOf(E.F, aujourdhui);
+    if (vide(brouillon.exporte)) brouillon.exporte = aujourdhui;
+    save(E);
+  }
   saveFiches(E);
 }
 
@@ -248,6 +265,14 @@ export function uesSelected(f: Fiche, ref: Referentiel): string[] {
 
 export interface Paire { label: string; value: string }
 
+/**
+ * The school year of the sheet's date (planned distribution, else creation, else today): promotions
+ * are printed with the short name they had then, so that last year's sheet keeps last year's code.
+ */
+function asFiche(f: Fiche): string {
+  return anneeScolaire(dateFiche(f));
+}
+
 /** The information pairs at the head of a document, for a student (`who`) or for a blank grid (null). */
 export function infoPairs(E: Espace, who: string | null = null): Paire[] {
   const f = E.F;
@@ -258,7 +283,7 @@ export function infoPairs(E: Espace, who: string | null = null): Paire[] {
   p.push({ label: 'Diplôme', value: texte(E.REF.meta.diplome) });
   const dn = E.MOD.dn ? dnLabel(f.semestre, d, E.MOD) : '';
   p.push({ label: 'Semestre', value: dn ? `${f.semestre}  (${dn})` : texte(f.semestre) });
-  p.push({ label: textes(f.classes).length > 1 ? 'Promotions' : 'Promotion', value: classesDisp(d, E.promos, f) });
+  p.push({ label: textes(f.classes).length > 1 ? 'Promotions' : 'Promotion', value: classesDisp(d, E.promos, f, asFiche(f)) });
   p.push({ label: 'Livrables', value: textes(f.livrables).join(' ; ') });
   const ues = uesSelected(f, E.REF);
   if (ues.length) p.push({ label: 'UE', value: ues.join(' ; ') });
@@ -269,7 +294,7 @@ export function infoPairs(E: Espace, who: string | null = null): Paire[] {
   if (ecs.length) p.push({ label: 'EC', value: ecs.join(' ; ') });
   const promo = E.MOD.eleves && f.promoId ? E.promos.find((x) => x.id === f.promoId) : undefined;
   if (promo && !textes(f.classes).includes(promo.nom)) {
-    const as = anneeScolaire(dateFiche(f));
+    const as = asFiche(f);
     const annee = Math.min(dipDuree(diplomeDe(d, promo.diplomeId)), Math.max(1, promoAnneeAt(promo, as)));
     p.push({ label: 'Promotion', value: `${promo.nom} — Année ${annee} · ${as}` });
   }
@@ -323,7 +348,7 @@ export function couper(t: string, max: number): string {
  */
 export function fname(E: Pick<Espace, 'F' | 'DATA' | 'promos'>, ext: string, suffix = ''): string {
   const f = E.F;
-  const parts = [nettoyer(texte(f.semestre)), nettoyer(classesDisp(E.DATA, E.promos, f)), nettoyer(texte(f.titre)) || 'évaluation', nettoyer(suffix)];
+  const parts = [nettoyer(texte(f.semestre)), nettoyer(classesDisp(E.DATA, E.promos, f, asFiche(f))), nettoyer(texte(f.titre)) || 'évaluation', nettoyer(suffix)];
   const base = couper(parts.filter(Boolean).join(' - '), LONGUEUR_NOM - 1 - [...ext].length).trimEnd();
   return `${base}.${ext}`;
 }
@@ -384,7 +409,7 @@ export function contenuDocument(E: Espace, restitution: boolean): ContenuDocumen
     semestre: texte(f.semestre),
     dnLabel: E.MOD.dn ? dnLabel(f.semestre, E.DATA, E.MOD) : '',
     diplome: texte(E.REF.meta.diplome),
-    promotions: classesDisp(E.DATA, E.promos, f),
+    promotions: classesDisp(E.DATA, E.promos, f, asFiche(f)),
     nbPromotions: textes(f.classes).length,
     livrables: textes(f.livrables),
     consignes: texte(f.consignes).trim(),
@@ -467,7 +492,10 @@ export function avecFicheExportee<T>(E: Espace, f: Fiche, lire: () => T): T {
   }
 }
 
-/** Builds the document of saved sheet `i` in a format and offers it for saving. Returns whether it was saved. */
+/**
+ * Builds the document of saved sheet `i` in a format and offers it for saving; a blank grid saved
+ * marks the sheet exported. Returns whether it was saved.
+ */
 export async function exportFiche(E: Espace, i: number, xk: FormatExport, mode: ModeExport, s: ServicesExport): Promise<boolean> {
   const f = E.fiches[i];
   if (!f) return false;
@@ -486,5 +514,8 @@ export async function exportFiche(E: Espace, i: number, xk: FormatExport, mode: 
     s.rapport(`${nomFormat(xk)} : ${messageDe(e) || 'erreur inattendue'}`);
     return false;
   }
-  return offer(nom!, octets, restitution, s);
+  const enregistre = await offer(nom!, octets, restitution, s);
+  // Only a blank grid actually on disk counts as exported; a dismissed dialog or a failed write leaves the follow-up as it was.
+  if (enregistre && !restitution) marquerExporte(E, f);
+  return enregistre;
 }

@@ -105,7 +105,7 @@ describe('the planned-dates reminder', () => {
     $('#export-dates-ok').click();
     expect(document.querySelector('.echange-fond')).toBeNull();
     const f = lire(m, 'dnmade.fiches')[0];
-    expect([f.distribPrev, f.renduPrev, f.suivi.exporte]).toEqual([undefined, '2025-11-30', '2025-10-14']);
+    expect([f.distribPrev, f.renduPrev, f.suivi?.exporte]).toEqual([undefined, '2025-11-30', undefined]);
     await vi.waitFor(() => expect(sauver).toHaveBeenCalledTimes(1));
     const demande = sauver.mock.calls[0]![0];
     expect([demande.filename, demande.eleves]).toEqual(['S3 - DNO2 - Évaluation de projet.ods', false]);
@@ -115,6 +115,31 @@ describe('the planned-dates reminder', () => {
     expect(paires.find((l) => l[0] === 'Date butoir de rendu')![1]).toBe('30/11/2025');
     expect(paires.find((l) => l[0] === 'Distribution aux élèves')![1]).toBe('…… / …… / …………');
     expect(await rapport()).toBe('Fichier enregistré : S3 - DNO2 - Évaluation de projet.ods');
+    expect(lire(m, 'dnmade.fiches')[0].suivi.exporte).toBe('2025-10-14');
+  });
+
+  it('without the module Élèves, the row\'s status moves only once the grid is on disk: not on a dismissed dialog, nor a failed write', async () => {
+    const { m } = liste({ eleves: false });
+    const statut = () => $('#fiche-fN .frise-statut b').textContent;
+    const exporter = async () => {
+      sauver.mockClear();
+      $('#menu-fN').click();
+      $('#export-fN-eval-xlsx').click();
+      $('#export-dates-ok').click();
+      await vi.waitFor(() => expect(sauver).toHaveBeenCalledTimes(1));
+      await new Promise((r) => setTimeout(r, 20));
+    };
+    expect(statut()).toBe('Préparée');
+    sauver.mockRejectedValueOnce(Object.assign(new Error('enregistrement annulé'), { code: 'declined' }));
+    await exporter();
+    sauver.mockRejectedValueOnce('écriture impossible : disque plein');
+    await exporter();
+    expect(await rapport()).toBe("Échec de l'enregistrement : écriture impossible : disque plein");
+    expect(lire(m, 'dnmade.fiches')[1].suivi?.exporte).toBeUndefined();
+    expect(statut()).toBe('Préparée');
+    await exporter();
+    expect(lire(m, 'dnmade.fiches')[1].suivi.exporte).toBe('2025-10-14');
+    await vi.waitFor(() => expect(statut()).toBe('Évaluation en cours'));
   });
 
   it('a click on the backdrop closes it', () => {

@@ -5,6 +5,8 @@ import {
 } from '../modele/export';
 import { migF } from '../modele/fiche';
 import { elevesNonFinis } from '../modele/resultats';
+import { statutOf } from '../modele/statuts';
+import { texte } from '../modele/valeurs';
 import type { Espace, Fiche } from '../modele/types';
 import { atelierExport } from './export-fixtures';
 import { lire } from './outils';
@@ -145,6 +147,31 @@ describe('infoPairs', () => {
   });
 });
 
+describe('the promotion at the sheet\'s date', () => {
+  // DNO-2024-2027 starts in September 2024; today is in 2025-2026, its second year.
+  const cas: { nom: string; dates: Partial<Fiche>; code: string; annee: string }[] = [
+    { nom: "last year's S1 sheet keeps last year's code", dates: { semestre: 'S1', date: '2024-10-01' }, code: 'DNO1', annee: 'Année 1 · 2024-2025' },
+    { nom: 'the planned distribution wins over the creation date', dates: { date: '2025-06-01', distribPrev: '2026-09-15' }, code: 'DNO3', annee: 'Année 3 · 2026-2027' },
+    { nom: 'a sheet of this school year', dates: { date: '2025-09-02' }, code: 'DNO2', annee: 'Année 2 · 2025-2026' },
+    { nom: 'no date: today', dates: { date: '' }, code: 'DNO2', annee: 'Année 2 · 2025-2026' },
+    { nom: 'before the promotion began: its name', dates: { date: '2023-10-01' }, code: 'DNO-2024-2027', annee: 'Année 1 · 2023-2024' },
+  ];
+  it.each(cas)('$nom', ({ dates, code, annee }) => {
+    const { E } = courante(0);
+    delete E.F.distribPrev;
+    Object.assign(E.F, dates);
+    const sem = texte(E.F.semestre);
+    expect(fname(E, 'xlsx', 'restitutions')).toBe(`${sem} - ${code} - Évaluation de projet - restitutions.xlsx`);
+    expect(infoPairs(E).find((p) => p.label === 'Promotion')!.value).toBe(code);
+    const c = contenuDocument(E, true);
+    expect(c.promotions).toBe(code);
+    expect(c.pairesEleves[0]!.find((p) => p.label === 'Promotion')!.value).toBe(code);
+    // Linked by id only, the promotion is printed with its year of training at the sheet's date.
+    Object.assign(E.F, { classes: [], classe: '' });
+    expect(infoPairs(E).filter((p) => p.label === 'Promotion').map((p) => p.value)).toEqual(['', `DNO-2024-2027 — ${annee}`]);
+  });
+});
+
 describe('students and content', () => {
   it('eleveList: none for a blank grid; the promotion, the chosen ones, or the free list', () => {
     const { E } = courante(0);
@@ -201,18 +228,18 @@ describe('the two cards', () => {
     expect(texteNonFinis(neuf)).toBe('9 élèves ne sont pas entièrement évalués : É1, É2, É3, É4, É5, É6, É7, É8….');
   });
 
-  it('storing the dates: emptied ones removed, the first blank export dated once, the draft following', () => {
+  it('storing the dates: emptied ones removed, the draft following, no export mark before the document is saved', () => {
     const { E, m } = atelierExport();
     E.F = migF(structuredClone(E.fiches[0]!));
     const f = E.fiches[0]!;
-    enregistrerDates(E, f, '', '2025-12-01', '2025-10-14');
+    enregistrerDates(E, f, '', '2025-12-01');
     expect(f.distribPrev).toBeUndefined();
     expect(f.renduPrev).toBe('2025-12-01');
-    expect((f.suivi as Record<string, string>).exporte).toBe('2025-10-14');
-    enregistrerDates(E, f, '2025-10-20', '2025-12-01', '2025-10-30');
-    expect((f.suivi as Record<string, string>).exporte).toBe('2025-10-14');
+    enregistrerDates(E, f, '2025-10-20', '2025-12-01');
     expect(lire(m, 'dnmade.fiches')[0]).toMatchObject({ distribPrev: '2025-10-20', renduPrev: '2025-12-01' });
-    expect(lire(m, 'dnmade.draft')).toMatchObject({ id: 'fP', distribPrev: '2025-10-20', suivi: { exporte: '2025-10-14' } });
+    expect(lire(m, 'dnmade.fiches')[0].suivi?.exporte).toBeUndefined();
+    expect(lire(m, 'dnmade.draft')).toMatchObject({ id: 'fP', distribPrev: '2025-10-20' });
+    expect(lire(m, 'dnmade.draft').suivi?.exporte).toBeUndefined();
   });
 
   it('the menu: two headings with the module Élèves, one without', () => {
@@ -316,5 +343,54 @@ describe('exportFiche and offer', () => {
     const rapports: string[] = [];
     expect(await offer('a.xlsx', new Uint8Array(1), true, { sauver, rapport: (m) => rapports.push(m) })).toBe(false);
     expect(rapports).toEqual(rapport ? [rapport] : []);
+  });
+
+  const issues: { nom: string; sauver: ServicesExport['sauver']; enregistre: boolean }[] = [
+    { nom: 'the document saved', sauver: async () => {}, enregistre: true },
+    { nom: 'the save dialog dismissed', sauver: async () => Promise.reject(Object.assign(new Error('enregistrement annulé'), { code: 'declined' })), enregistre: false },
+    { nom: 'the write failed', sauver: async () => Promise.reject('écriture impossible : disque plein'), enregistre: false },
+    { nom: 'no document saver', sauver: undefined, enregistre: false },
+  ];
+  it.each(issues)('the export mark of a blank grid, in every format: $nom', async ({ sauver, enregistre }) => {
+    for (const xk of ['docx', 'xlsx', 'odt', 'ods'] as const) {
+      const { E, m } = atelierExport({ modules: { eleves: false } });
+      E.F = migF(structuredClone(E.fiches[1]!));
+      const ecritures = m.ecritures.length;
+      const s: ServicesExport = { constructeurs: { [xk]: () => new Uint8Array(1) }, sauver, rapport: () => {} };
+      expect(await exportFiche(E, 1, xk, 'eval', s)).toBe(enregistre);
+      const stockee = lire(m, 'dnmade.fiches')[1];
+      if (enregistre) {
+        expect(stockee.suivi.exporte, xk).toBe('2025-10-14');
+        expect(statutOf(E, E.fiches[1]!)).toBe('evalcours');
+        expect(lire(m, 'dnmade.draft').suivi.exporte).toBe('2025-10-14');
+      } else {
+        // Nothing written at all: the stored list, the draft and the status as they were.
+        expect(m.ecritures.length, xk).toBe(ecritures);
+        expect(stockee.suivi?.exporte).toBeUndefined();
+        expect(statutOf(E, E.fiches[1]!)).toBe('prep');
+      }
+    }
+  });
+
+  it('the export mark: set once, kept by later exports; restitutions never set it; a sheet gone meanwhile is left alone', async () => {
+    const { E, m } = atelierExport();
+    const s = (sauver: ServicesExport['sauver'] = async () => {}): ServicesExport => ({ constructeurs: { ods: () => new Uint8Array(1) }, sauver, rapport: () => {} });
+    expect(await exportFiche(E, 0, 'ods', 'rest', s())).toBe(true);
+    expect(lire(m, 'dnmade.fiches')[0].suivi?.exporte).toBeUndefined();
+    expect(await exportFiche(E, 0, 'ods', 'eval', s())).toBe(true);
+    vi.setSystemTime(new Date(2025, 10, 3, 10));
+    expect(await exportFiche(E, 0, 'ods', 'eval', s())).toBe(true);
+    expect(lire(m, 'dnmade.fiches')[0].suivi.exporte).toBe('2025-10-14');
+    // The list stored again (another copy of the same sheet) while the dialog was open: the mark goes to the stored sheet.
+    const autre = atelierExport();
+    const pendant = s(async () => {
+      autre.E.fiches = structuredClone(autre.E.fiches);
+    });
+    expect(await exportFiche(autre.E, 0, 'ods', 'eval', pendant)).toBe(true);
+    expect(autre.E.fiches[0]!.suivi).toMatchObject({ exporte: '2025-11-03' });
+    const efface = atelierExport();
+    expect(await exportFiche(efface.E, 0, 'ods', 'eval', s(async () => void efface.E.fiches.splice(0, 1)))).toBe(true);
+    expect(efface.E.fiches.map((f) => f.id)).toEqual(['fN']);
+    expect(efface.E.fiches[0]!.suivi?.exporte).toBeUndefined();
   });
 });

@@ -64,7 +64,10 @@ export function demanderExport(c: Contexte, i: number, xk: FormatExport, mode: M
   const f = c.E.fiches[i];
   if (!f) return;
   const lancer = () => {
-    void exportFiche(c.E, i, xk, mode, servicesExport(c));
+    // A saved blank grid changes the sheet's follow-up: the list shows it.
+    void exportFiche(c.E, i, xk, mode, servicesExport(c)).then((enregistre) => {
+      if (enregistre && mode === 'eval') c.peindre();
+    });
   };
   if (mode === 'eval') askExportDates(c, f, lancer);
   else askRestitWarn(c, f, lancer);
