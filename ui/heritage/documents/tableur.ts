@@ -6,6 +6,7 @@
 import type * as XLSXModule from 'xlsx';
 import type JSZipModule from 'jszip';
 import type { ContenuDocument } from '../modele/export';
+import { nettoyerXml } from './xml';
 
 export type FormatTableur = 'xlsx' | 'ods';
 export interface Bibliotheques { XLSX: typeof XLSXModule; JSZip: typeof JSZipModule }
@@ -15,6 +16,28 @@ type Cellule = string | number | null;
 export const FEUILLES = { evaluation: 'Évaluation', classe: 'Grille classe', competences: 'Compétences' } as const;
 /** Height of the grid's header row, in points. */
 export const HAUTEUR_ENTETE = 28;
+
+/** The most a cell holds, in UTF-16 code units as spreadsheets count them (the library refuses more). */
+export const LONGUEUR_CELLULE = 32767;
+
+/**
+ * A text as a cell can hold it: without the characters XML 1.0 forbids (a pasted control character
+ * would otherwise reach the file escaped, or as a literal "_x0001_"), and cut with a visible "…"
+ * when too long, never between the two halves of a character.
+ */
+export function texteCellule(t: string): string {
+  const net = nettoyerXml(t);
+  if (net.length <= LONGUEUR_CELLULE) return net;
+  let n = LONGUEUR_CELLULE - 1;
+  const u = net.charCodeAt(n - 1);
+  if (u >= 0xd800 && u <= 0xdbff) n--;
+  return `${net.slice(0, n)}…`;
+}
+
+/** Every text of the rows made fit for a cell. */
+function cellules(lignes: Cellule[][]): Cellule[][] {
+  return lignes.map((l) => l.map((v) => (typeof v === 'string' ? texteCellule(v) : v)));
+}
 
 /** Cuts a text to its first n characters (code points, never half of one). */
 function debut(t: string, n: number): string {
@@ -73,7 +96,7 @@ export function feuilleCompetences(c: ContenuDocument): Cellule[][] {
 export function classeur(c: ContenuDocument, kind: FormatTableur, XLSX: typeof XLSXModule): XLSXModule.WorkBook {
   const wb = XLSX.utils.book_new();
   const { lignes, entete } = feuilleEvaluation(c);
-  const ws = XLSX.utils.aoa_to_sheet(lignes);
+  const ws = XLSX.utils.aoa_to_sheet(cellules(lignes));
   const nb = c.colonnes.length;
   ws['!merges'] = [{ s: { r: 0, c: 0 }, e: { r: 0, c: Math.max(1, nb - 1) } }];
   // Widths in characters. The OpenDocument writer turns them into pixels at 6 per character, which
@@ -86,12 +109,12 @@ export function classeur(c: ContenuDocument, kind: FormatTableur, XLSX: typeof X
   ws['!rows'] = rangees;
   XLSX.utils.book_append_sheet(wb, ws, FEUILLES.evaluation);
   if (c.eleves.length) {
-    const wc = XLSX.utils.aoa_to_sheet(feuilleClasse(c));
+    const wc = XLSX.utils.aoa_to_sheet(cellules(feuilleClasse(c)));
     const largeur = (wch: number) => (kind === 'ods' ? { wpx: wch * 7 + 5 } : { wch });
     wc['!cols'] = [largeur(26), ...c.lignes.map(() => largeur(12))];
     XLSX.utils.book_append_sheet(wb, wc, FEUILLES.classe);
   }
-  const wk = XLSX.utils.aoa_to_sheet(feuilleCompetences(c));
+  const wk = XLSX.utils.aoa_to_sheet(cellules(feuilleCompetences(c)));
   // An OpenDocument table must declare its columns: declared here without any width.
   if (kind === 'ods') wk['!cols'] = [];
   XLSX.utils.book_append_sheet(wb, wk, FEUILLES.competences);

@@ -42,6 +42,13 @@ const sauter = manquants.length > 0 && process.env.CI !== 'true';
 
 interface Doc { nom: string; kind: FormatTableur; chemin: string; c: ContenuDocument }
 
+/**
+ * 40,000 characters of instructions with a pasted control character: once it is dropped, an emoji
+ * straddles the 32,767th code unit, so the cut falls before it, whole.
+ */
+const CONSIGNES_TROP_LONGUES = `Début\u0001 ${'x'.repeat(32759)}😀${'y'.repeat(7232)}`;
+const CONSIGNES_ECRITES = `Début ${'x'.repeat(32759)}…`;
+
 const dossier = mkdtempSync(join(tmpdir(), 'zelmo-tableurs-'));
 const docs: Doc[] = [];
 let conversion: Promise<string> = Promise.resolve('');
@@ -57,6 +64,11 @@ describe.skipIf(sauter)('spreadsheets seen by other programs', () => {
       ['projet-vierge', contenu(0, false)],
       ['note-restitutions', contenu(1, true)],
       ['sans-ligne', contenu(1, true, (E) => void (E.F.items = []))],
+      ['textes-extremes', contenu(0, true, (E) => {
+        E.F.consignes = CONSIGNES_TROP_LONGUES;
+        E.F.ops[0]!.libelle = 'Concevoir\u0007 un objet\uD800 usuel';
+        E.F.items.find((it) => it.code === 'C10.6')!.libelle = 'Présenter\u0001 sa\u001F démarche\uDC00';
+      })],
     ];
     // The example's three worked sheets, restitutions, each under its own diploma as the flow reads it.
     const ex = espace({});
@@ -101,7 +113,7 @@ describe.skipIf(sauter)('spreadsheets seen by other programs', () => {
     const ods = docs.filter((x) => x.kind === 'ods').map((d) => ({ nom: d.chemin, octets: readFileSync(d.chemin) }));
     const problemes = await validerOdf(ods, SCHEMAS);
     expect([...problemes.values()].flat()).toEqual([]);
-    expect(problemes.size).toBe(7);
+    expect(problemes.size).toBe(8);
   }, 60_000);
 
   describe('each deliberate break is caught', () => {
@@ -184,6 +196,19 @@ describe.skipIf(sauter)('spreadsheets seen by other programs', () => {
         const gc = feuilles[1];
         const noms = gc.lignes.slice(7, 7 + d.c.eleves.length).map((l: unknown[]) => l[0]);
         expect(noms).toEqual(d.c.eleves.map((e) => e.nom));
+      }
+      if (d.nom === 'textes-extremes') {
+        expect(CONSIGNES_TROP_LONGUES).toHaveLength(40000);
+        const consignes = lignes.find((l) => l[0] === 'Consignes / attendus')![1]!;
+        expect(consignes.length, d.chemin).toBe(32766);
+        expect(consignes === CONSIGNES_ECRITES, d.chemin).toBe(true);
+        const [, gc, co] = feuilles;
+        expect(gc.lignes[6][1]).toBe('Concevoir un objet usuel');
+        expect(co.lignes.map((l: unknown[]) => l[2])).toContain('Présenter sa démarche');
+        // Nowhere a forbidden character, nor one written as an escape.
+        for (const f of feuilles) {
+          for (const v of f.lignes.flat().map(String)) expect(v, `${d.chemin} ${f.nom}`).not.toMatch(/[\u0000-\u0008\u000B\u000C\u000E-\u001F\uD800-\uDFFF\uFFFD]|_x00/);
+        }
       }
     }
   }, 60_000);

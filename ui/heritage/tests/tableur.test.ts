@@ -3,7 +3,7 @@
 import { beforeEach, afterEach, describe, expect, it, vi } from 'vitest';
 import * as XLSX from 'xlsx';
 import JSZip from 'jszip';
-import { buildXlsx, feuilleClasse, FEUILLES, type FormatTableur } from '../documents/tableur';
+import { buildXlsx, feuilleClasse, FEUILLES, LONGUEUR_CELLULE, texteCellule, type FormatTableur } from '../documents/tableur';
 import type { ContenuDocument } from '../modele/export';
 import { contenu } from './export-fixtures';
 
@@ -107,6 +107,40 @@ describe.each(FORMATS)('%s', (kind) => {
 });
 
 describe('details', () => {
+  const N = LONGUEUR_CELLULE;
+  it.each([
+    ['a short text as it is', 'Réaliser\tune\r\nmaquette', 'Réaliser\tune\r\nmaquette'],
+    ['exactly the most a cell holds', 'a'.repeat(N), 'a'.repeat(N)],
+    ['one more: cut with "…"', 'a'.repeat(N + 1), `${'a'.repeat(N - 1)}…`],
+    ['an emoji across the cut stays whole (dropped)', `${'a'.repeat(N - 2)}😀b`, `${'a'.repeat(N - 2)}…`],
+    ['an emoji before the cut is kept', `${'a'.repeat(N - 3)}😀bc`, `${'a'.repeat(N - 3)}😀…`],
+    ['controls and lone halves dropped, tab and line breaks kept', 'a\u0000b\u0008c\u000Bd\u001Fe\uFFFEf\uD800g\uDC00h😀\ti\nj', 'abcdefgh😀\ti\nj'],
+    ['dropped characters do not count', `\u0001\u0002${'a'.repeat(N)}`, 'a'.repeat(N)],
+  ])('a cell: %s', (_nom, t, attendu) => {
+    const v = texteCellule(t);
+    expect(v === attendu).toBe(true);
+    expect(v.length).toBeLessThanOrEqual(N);
+  });
+
+  it.each(FORMATS)('%s: 40,000 characters of instructions and pasted controls, written and read back', async (kind) => {
+    const c = contenu(0, true, (E) => {
+      E.F.consignes = `Début\u0001 ${'x'.repeat(40000)}`;
+      E.F.titre = 'Projet\u0007 final';
+      E.F.ops[0]!.libelle = 'Concevoir\u001B un objet';
+    });
+    const { grille, octets } = await relire(c, kind);
+    const ev = grille(FEUILLES.evaluation);
+    expect(ev[0]![0]).toBe('PROJET FINAL');
+    const consignes = String(ev.find((l) => l[0] === 'Consignes / attendus')![1]);
+    expect(consignes).toHaveLength(N);
+    expect(consignes.startsWith('Début xx') && consignes.endsWith('x…')).toBe(true);
+    expect(grille(FEUILLES.classe)[6]![1]).toBe('Concevoir un objet');
+    // Not in the file even as an escape.
+    const zip = await JSZip.loadAsync(octets);
+    const parties = await Promise.all(Object.values(zip.files).filter((f) => f.name.endsWith('.xml')).map((f) => f.async('string')));
+    expect(parties.join('')).not.toMatch(/_x00[01][0-9a-fA-F]_|[\u0000-\u0008]/);
+  });
+
   it('class grid texts: competences on one line cut to 90 characters, criteria to 70', () => {
     const c = contenu(0, true, (E) => {
       E.F.ops[0]!.libelle = 'é'.repeat(80);
