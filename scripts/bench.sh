@@ -23,6 +23,9 @@ echo "==== Éditeur d'évaluation : étapes 2 et 3 d'une feuille de 40 lignes, d
 echo "==== Mes évaluations (2 000 fiches) et grille de l'étape 4 (35 élèves × 12 lignes), dans chromium ===="
 (cd ui && node tests/bench/evaluations.bench.mjs)
 
+echo "==== Progression : vues promotion et élève d'une promotion de 35 élèves (30 évaluations), dans chromium ===="
+(cd ui && node tests/bench/progression.bench.mjs)
+
 echo "==== Explorateur du référentiel : carte radiale et tableau compétences × semestres, référentiel par défaut et ×4, dans chromium ===="
 (cd ui && node tests/bench/referentiel.bench.mjs)
 

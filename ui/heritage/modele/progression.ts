@@ -461,7 +461,7 @@ export interface LigneAcq {
   fleches: string[];
   tendance: string;
   classe: { texte: string; position: string } | null;
-  paliers: { annee: number; etat: 'atteint' | 'vu' | 'futur' | 'non'; titre: string }[];
+  paliers: { annee: number; etat: 'atteint' | 'vu' | 'futur' | 'non'; label: string; titre: string }[];
 }
 
 export interface VueEleve {
@@ -487,20 +487,26 @@ function jourMois(iso: string): string {
   return m ? `${m[3]}/${m[2]}` : iso;
 }
 
+const UNE_DECIMALE = new Intl.NumberFormat('fr-FR', { minimumFractionDigits: 1, maximumFractionDigits: 1 });
+
 /** One decimal, French format ("1,5"). */
 export function uneDecimale(x: number): string {
-  return (Math.round(x * 10) / 10).toLocaleString('fr-FR', { minimumFractionDigits: 1, maximumFractionDigits: 1 });
+  return UNE_DECIMALE.format(Math.round(x * 10) / 10);
 }
+
+/** Codes in natural order ("C2.10" after "C2.9"); one collator for all comparisons. */
+const NATUREL = new Intl.Collator('fr', { numeric: true });
 
 const rangSem = (sem: string) => (SEMS as readonly string[]).indexOf(sem);
 
 /** The state of a student on a sheet, and his lines entered out of the sheet's. */
-export function etatEval(E: Pick<Espace, 'DATA' | 'promos' | 'MOD'>, f: Fiche, id: string): { etat: EtatEval; faits: number; lignes: number } {
+export function etatEval(
+  E: Pick<Espace, 'DATA' | 'promos' | 'MOD'>, f: Fiche, id: string, z: { any: number } = saisieZelmo(E, f),
+): { etat: EtatEval; faits: number; lignes: number } {
   const cles = [...codesParCle(f).keys()];
   const r = resDe(f, id);
   const faits = cles.filter((k) => niveauSaisi(r, k)).length;
   const est = estOf(r);
-  const z = saisieZelmo(E, f);
   const compte = est === 'nr' || est === 'disp' || faits > 0;
   const autres = z.any - (compte ? 1 : 0);
   let etat: EtatEval;
@@ -533,8 +539,8 @@ export function vueEleve(E: Contexte, st: EtatProg, p: Promotion, sem: string, t
   // A. The semester's evaluations.
   const duSem = parDate(miennes.filter((f) => f.semestre === sem), dateOf);
   const evals: LigneEval[] = duSem.map((f) => {
-    const e = etatEval(E, f, el.id);
     const z = saisieZelmo(E, f);
+    const e = etatEval(E, f, el.id, z);
     const dates = [f.distribPrev ? `distribuée le ${jourMois(texte(f.distribPrev))}` : '', f.renduPrev ? ` · rendu le ${jourMois(texte(f.renduPrev))}` : '']
       .join('')
       .replace(/^ · /, '');
@@ -587,17 +593,25 @@ export function vueEleve(E: Contexte, st: EtatProg, p: Promotion, sem: string, t
     return r >= 0 && r <= jusqua;
   };
   /** Per competency, a student's records in dateOf order; sheets where he is "nr" or "disp" are skipped when asked. */
+  const triees = parDate(fs.filter(avant), dateOf);
+  const lignesDe = new Map(triees.map((f) => [f, [...codesParCle(f)]] as const));
   const releves = (id: string, sauterAbsents: boolean) => {
     const m = new Map<string, Enregistrement[]>();
-    for (const f of parDate(fsDe(id).filter(avant), dateOf)) {
+    for (const f of triees) {
+      if (!listes.get(f)!.has(id)) continue;
       const r = resDe(f, id);
+      if (r === undefined) continue;
       const est = estOf(r);
       if (sauterAbsents && (est === 'nr' || est === 'disp')) continue;
-      for (const [cle, codes] of codesParCle(f)) {
+      for (const [cle, codes] of lignesDe.get(f)!) {
         const v = niveauRef(f, r, cle, ref);
         if (v === undefined) continue;
         const rec: Enregistrement = { sem: texte(f.semestre), niv: v, annee: anneeOf(texte(f.semestre)), date: dateOf(f), fiche: f.id };
-        for (const code of codes) m.set(code, [...(m.get(code) ?? []), rec]);
+        for (const code of codes) {
+          const liste = m.get(code);
+          if (liste) liste.push(rec);
+          else m.set(code, [rec]);
+        }
       }
     }
     return m;
@@ -605,7 +619,12 @@ export function vueEleve(E: Contexte, st: EtatProg, p: Promotion, sem: string, t
   const miens = releves(el.id, false);
   const classe = new Map<string, number[]>();
   for (const e of eleves) {
-    for (const [code, recs] of releves(e.id, true)) classe.set(code, [...(classe.get(code) ?? []), recs[recs.length - 1]!.niv]);
+    for (const [code, recs] of releves(e.id, true)) {
+      const niv = recs[recs.length - 1]!.niv;
+      const liste = classe.get(code);
+      if (liste) liste.push(niv);
+      else classe.set(code, [niv]);
+    }
   }
   const parCode = new Map<string, RefComp>();
   for (const c of E.REF.competences) if (!parCode.has(c.code)) parCode.set(c.code, c);
@@ -631,7 +650,8 @@ export function vueEleve(E: Contexte, st: EtatProg, p: Promotion, sem: string, t
       const deLAnnee = traj.filter((r) => r.annee === annee);
       const etat = deLAnnee.some((r) => r.niv >= ref.thr) ? 'atteint' : deLAnnee.length ? 'vu' : annee > anneeSem ? 'futur' : 'non';
       const mot = { atteint: 'atteint', vu: 'évalué, maîtrise pas encore suffisante', futur: 'année à venir', non: 'pas encore évalué cette année' }[etat];
-      return { annee, etat, titre: `${dnPalier(E.REF, annee)} (année ${annee}) : ${mot}` } as const;
+      const label = dnPalier(E.REF, annee);
+      return { annee, etat, label, titre: `${label} (année ${annee}) : ${mot}` } as const;
     });
     const c = parCode.get(code);
     return {
@@ -639,9 +659,8 @@ export function vueEleve(E: Contexte, st: EtatProg, p: Promotion, sem: string, t
       trajectoire: traj, fleches: traj.slice(1).map((r, i) => FLECHE(traj[i]!.niv, r.niv)), tendance, classe: pos, paliers,
     };
   });
-  const natural = (a: string, b: string) => a.localeCompare(b, 'fr', { numeric: true });
   const blocs = trierBlocs(lignes.map((l) => l.bloc)).map((num) => ({
-    num, titre: enteteBloc(E.REF, num), lignes: lignes.filter((l) => l.bloc === num).sort((a, b) => natural(a.code, b.code)),
+    num, titre: enteteBloc(E.REF, num), lignes: lignes.filter((l) => l.bloc === num).sort((a, b) => NATUREL.compare(a.code, b.code)),
   }));
   const acquises = lignes.filter((l) => l.acquise).length;
   let entete = `${acquises} / ${lignes.length} acquises (dernier niveau ≥ « ${ref.LV[ref.thr]} »), jusqu'au ${sem}`;

@@ -85,7 +85,10 @@ describe('the tab Progression', () => {
     choisir('#prog-eleve', 's3');
     expect([txt('#prog-position'), ($('#prog-suiv') as HTMLButtonElement).disabled]).toEqual(['3 / 3', true]);
     expect(txt('#prog-acq-entete')).toMatch(/^0 \/ 1 acquises \(dernier niveau ≥ « Satisfaisant »\), jusqu'au S3 · niveaux DN MADE : /);
-    expect([...document.querySelectorAll('.palier .invisible')].map((x) => x.textContent)).toHaveLength(3);
+    expect([...document.querySelectorAll('.palier[role="img"]')].map((x) => x.getAttribute('aria-label'))).toEqual([
+      expect.stringMatching(/\(année 1\) : pas encore évalué cette année$/), expect.stringMatching(/\(année 2\) : atteint$/),
+      expect.stringMatching(/\(année 3\) : année à venir$/),
+    ]);
   });
 
   it('a promotion of another mention makes that mention active; changing promotion resets the student', () => {

@@ -61,21 +61,27 @@ function barre(pct: number, label: string): TemplateResult {
 function repartition(l: LigneComp, total: number, ref: EchelleRef): TemplateResult {
   const sans = total - l.done;
   const titre = titreRepartition(ref.LV, l.repartition, sans);
-  const largeur = (n: number) => `width:${(n / total) * 100}%`;
-  return html`<div class="prog-repartition" role="img" aria-label=${titre} title=${titre}>
-      ${l.repartition.map((n, i) => (n ? html`<span style=${`${largeur(n)};background:${nivColor(i, ref.NL)}`}></span>` : nothing))}
-      ${sans > 0 ? html`<span class="sans" style=${largeur(sans)}></span>` : nothing}
-    </div><span class="discret">${l.done}/${total} élèves</span>`;
+  // One element: each level a stretch of the background, in its colour; grey for students without level.
+  const arrets: string[] = [];
+  let x = 0;
+  l.repartition.forEach((n, i) => {
+    if (!n) return;
+    const y = x + (n / total) * 100;
+    arrets.push(`${nivColor(i, ref.NL)} ${x}% ${y}%`);
+    x = y;
+  });
+  if (sans > 0) arrets.push(`var(--line-strong) ${x}% 100%`);
+  return html`<div class="prog-repartition" role="img" aria-label=${titre} title=${titre}
+    style=${arrets.length ? `background:linear-gradient(to right,${arrets.join(',')})` : ''}></div><span class="discret">${l.done}/${total} élèves</span>`;
 }
 
 function ligneComp(c: Contexte, l: LigneComp, v: VuePromo, ref: EchelleRef): TemplateResult {
-  const fiches = l.inSem.length
-    ? l.inSem.map((f) => html`<li>${f.titre} <span class="discret">${dateCourte(f.date)}</span></li>`)
-    : l.ailleurs.map((f) => html`<li>${f.sem} · ${f.titre}</li>`);
+  // One text, a sheet a line.
+  const fiches = (l.inSem.length ? l.inSem.map((f) => `${f.titre} (${dateCourte(f.date)})`) : l.ailleurs.map((f) => `${f.sem} · ${f.titre}`)).join('\n');
   return html`<tr id=${`prog-c-${l.code.replace(/[^A-Za-z0-9]/g, '-')}`}>
     <td><span class=${`prog-etat ${l.etat}`}>${ETAT_COMP_LBL[l.etat]}</span></td>
     <th scope="row"><b>${l.code}</b> ${l.libelle}${l.ecs ? html` <div class="discret">${l.ecs}</div>` : nothing}</th>
-    <td>${fiches.length ? html`<ul class="prog-fiches">${fiches}</ul>` : '—'}</td>
+    <td class="prog-fiches">${fiches || '—'}</td>
     ${c.E.MOD.eleves ? html`<td>${l.inSem.length && v.eleves ? repartition(l, v.eleves, ref) : nothing}</td>` : nothing}
   </tr>`;
 }
@@ -107,6 +113,7 @@ function vueDePromo(c: Contexte, k: Cadre, p: Promotion): TemplateResult {
       : v.blocs.map((b) => html`<section class="panel" aria-labelledby=${`prog-bloc-${b.num}`}>
           <h3 id=${`prog-bloc-${b.num}`}>${b.titre}</h3>
           <table class="prog-table">
+            <colgroup><col class="c-etat" /><col /><col class="c-fiches" />${c.E.MOD.eleves ? html`<col class="c-repartition" />` : nothing}</colgroup>
             <thead><tr><th scope="col">État</th><th scope="col">Compétence</th><th scope="col">Évaluations</th>
               ${c.E.MOD.eleves ? html`<th scope="col">Derniers niveaux</th>` : nothing}</tr></thead>
             <tbody>${b.lignes.map((l) => ligneComp(c, l, v, ref))}</tbody>
@@ -124,10 +131,10 @@ function ligneAcq(c: Contexte, l: LigneAcq, ref: EchelleRef): TemplateResult {
     <td>${pilule(l.actuel, ref)}</td>
     <th scope="row"><b>${l.code}</b> ${l.libelle}</th>
     <td>${l.classe ? html`${l.classe.texte} <div>${l.classe.position}</div>` : '—'}</td>
-    <td><span class="prog-trajectoire">${l.trajectoire.map((r, i) => html`${i ? html` <span aria-hidden="true">${l.fleches[i - 1]}</span> ` : nothing}<span>${r.sem} · ${ref.LV[r.niv]}</span>`)}</span>
+    <td>${l.trajectoire.map((r, i) => `${i ? ` ${l.fleches[i - 1]} ` : ''}${r.sem} · ${ref.LV[r.niv]}`).join('')}
       <div class="discret">${l.tendance}</div></td>
     ${c.E.MOD.dn
-      ? html`<td><span class="prog-paliers">${l.paliers.map((x) => html`<span class=${`palier ${x.etat}`} title=${x.titre}><span aria-hidden="true">${x.titre.split(' (')[0]}</span><span class="invisible">${x.titre}</span></span>`)}</span></td>`
+      ? html`<td><span class="prog-paliers">${l.paliers.map((x) => html`<span class=${`palier ${x.etat}`} role="img" aria-label=${x.titre} title=${x.titre}>${x.label}</span>`)}</span></td>`
       : nothing}
   </tr>`;
 }
@@ -158,6 +165,7 @@ function vueDEleve(c: Contexte, k: Cadre, p: Promotion): TemplateResult {
         : nothing}
       ${v.evals.length
         ? html`<table class="prog-table" id="prog-evals">
+            <colgroup><col /><col class="c-etat" /><col class="c-court" /><col class="c-court" /></colgroup>
             <thead><tr><th scope="col">Évaluation</th><th scope="col">État</th><th scope="col">Lignes</th><th scope="col">Promotion</th></tr></thead>
             <tbody>${v.evals.map((e) => html`<tr id=${`prog-e-${e.id}`}>
               <th scope="row">${e.titre}${e.dates ? html` <div class="discret">${e.dates}</div>` : nothing}</th>
@@ -171,6 +179,7 @@ function vueDEleve(c: Contexte, k: Cadre, p: Promotion): TemplateResult {
       ${v.blocs.length
         ? v.blocs.map((b) => html`<h3 id=${`prog-abloc-${b.num}`}>${b.titre}</h3>
             <table class="prog-table" aria-labelledby=${`prog-abloc-${b.num}`}>
+              <colgroup><col class="c-etat" /><col /><col class="c-classe" /><col class="c-trajectoire" />${c.E.MOD.dn ? html`<col class="c-paliers" />` : nothing}</colgroup>
               <thead><tr><th scope="col">Niveau</th><th scope="col">Compétence</th><th scope="col">Classe</th><th scope="col">Trajectoire</th>
                 ${c.E.MOD.dn ? html`<th scope="col">Niveaux DN MADE</th>` : nothing}</tr></thead>
               <tbody>${b.lignes.map((l) => ligneAcq(c, l, ref))}</tbody>
