@@ -86,7 +86,8 @@ test('the explorer: radial map by default, the mind-map, both tables and the sea
 
   await page.click('#exp-vue-chain');
   assert.deepEqual(
-    (await textes(page, '.chaine h3 button')).map((t) => t.replace(/^\S+ /, '').replace(/ \d+$/, '')),
+    // Each header: its lock (a drawing), its name and its count.
+    (await textes(page, '.chaine h3 button')).map((t) => t.replace(/ \d+$/, '')),
     ['Compétence', 'Semestre', 'Enseignement constitutif', "Unité d'enseignement", 'Diplôme'],
   );
   // Choosing a competency in its tile, with the competency column locked, makes it the pivot.
