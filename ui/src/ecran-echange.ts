@@ -100,6 +100,7 @@ export function ouvrirEchange(acces: Acces): Dialogue {
       </div>
       <div class="echange-actions"><button type="button" class="btn ghost" data-role="fermer">Fermer</button></div>`,
   );
+  d.boite.classList.add('echange-large');
   fermerSurClic(d, '[data-role=fermer]');
   d.boite.querySelector('[data-role=envoyer]')!.addEventListener('click', async () => {
     d.fermer();
