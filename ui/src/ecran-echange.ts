@@ -17,6 +17,7 @@ import {
 import { prendreFichierLancement } from './fichier-lancement';
 import { apercuDonneesEleves, type LigneDonneesEleves } from './fusion-eleves';
 import { comparerReferentiels, type EtatReferentiel, type LigneReferentiel } from './fusion-referentiels';
+import { identifiant } from './formulaires';
 import { longueurCaracteres } from './identite';
 import { lireJournal } from './journal';
 import { estObjet, membre, type Objet } from './json-sur';
@@ -410,12 +411,17 @@ export function ouvrirReception(
     html`<span class=${avertissement ? 'echange-detail echange-avertissement' : 'echange-detail'}>${texte}</span>`;
   const pastille = (p: { texte: string; classe: string }) => html`<span class=${p.classe ? `echange-pastille ${p.classe}` : 'echange-pastille'}>${p.texte}</span>`;
 
+  // Element ids made here, never from the file's ids (which could clash with the page's own).
+  const ids = new Map<string, string>();
+  const idDe = (cle: string) => ids.get(cle) ?? (ids.set(cle, identifiant('echange-ligne')), ids.get(cle)!);
+
   const ligneReferentiel = (l: LigneReferentiel) => {
     const inactive = l.action === 'aucune';
+    const id = idDe('r' + l.identifiant);
     return html`<div class=${inactive ? 'echange-ligne inactive' : 'echange-ligne'} data-referentiel=${l.identifiant}>
-      <input type="checkbox" id=${'ref-' + l.identifiant} ?disabled=${inactive} .checked=${choix.referentiels.has(l.identifiant)} @change=${basculer(choix.referentiels, l.identifiant)} />
+      <input type="checkbox" id=${id} ?disabled=${inactive} .checked=${choix.referentiels.has(l.identifiant)} @change=${basculer(choix.referentiels, l.identifiant)} />
       <span class="echange-texte">
-        <label class="echange-titre" for=${'ref-' + l.identifiant}>${pastille(PASTILLES_REFERENTIEL[l.action])} Référentiel ${l.diplome} — ${l.mention}</label>
+        <label class="echange-titre" for=${id}>${pastille(PASTILLES_REFERENTIEL[l.action])} Référentiel ${l.diplome} — ${l.mention}</label>
         ${detail(l.dateVersion === '' ? 'Référentiel de travail, non validé par son auteur.' : 'Version validée le ' + dateLongue(l.dateVersion) + '.')}
         ${l.action === 'ajouter'
           ? html`${detailsEcarts(l).map((t) => detail(t))}${detail('Il sera ajouté comme nouvelle version, sans être activé : votre référentiel et vos promotions ne changent pas.')}`
@@ -444,7 +450,7 @@ export function ouvrirReception(
 
   const ligneEvaluation = (l: LigneEvaluation) => {
     const inactive = l.action === 'aucune';
-    const id = 'fiche-' + l.identifiant;
+    const id = idDe('f' + l.identifiant);
     const fichierLe = 'Dans le fichier : ' + dateEtAuteur(l.modifieDansFichierLe, l.modifieDansFichierPar);
     return html`<div class=${inactive ? 'echange-ligne inactive' : 'echange-ligne'} data-fiche=${l.identifiant}>
       <input type="checkbox" id=${id} ?disabled=${inactive} .checked=${choix.fiches.has(l.identifiant)} @change=${basculer(choix.fiches, l.identifiant)} />

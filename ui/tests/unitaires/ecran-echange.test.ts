@@ -357,6 +357,17 @@ describe('receiving', () => {
     expect(lire(apres, 'dnmade.data').versions).toEqual(d.versions); // the framework unticked
   });
 
+  it('shows what the file names as text, never as markup', async () => {
+    const piege = '<img src=x onerror="window.piege=1"><b>gras</b>';
+    canal.repondre('ouvrir_fichier_echange', JSON.stringify({ format: 'zelmo-echange', version: 1, creeLe: '', expediteur: piege,
+      evaluations: [{ modele: { id: piege, titre: piege }, modifiePar: piege }] }));
+    await recevoirFichier(accesSur(expediteur()));
+    expect(boite().querySelectorAll('img, b')).toHaveLength(0);
+    expect(textes('.echange-titre')).toEqual(['Nouvelle ' + piege]);
+    expect(textes('.echange-zone > p')[0]).toBe(`Fichier créé par ${piege} le date inconnue.`);
+    expect(boite().querySelector('.echange-ligne input')!.id).toMatch(/^echange-ligne-\d+$/);
+  });
+
   it('results: counted with their sheet, taken away with an unticked new sheet; nothing to apply is disabled', async () => {
     canal.repondre('ouvrir_fichier_echange', '{"format":"zelmo-coffre"}');
     canal.repondre('dechiffrer_fichier_echange', async () => fichierDe(['f1', 'f2'], true));
