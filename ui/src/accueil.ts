@@ -23,7 +23,12 @@ export async function afficherAccueil(
   options: { offre?: { nom: string; adresse: string }; ouvrirUrl?: (url: string) => Promise<unknown> } = {},
 ): Promise<HTMLElement | null> {
   const main = document.querySelector('main');
-  if (!main || !(await demarrageVide(acces))) return null;
+  if (!main) return null;
+  try {
+    if (!(await demarrageVide(acces))) return null;
+  } catch {
+    return null; // a framework that cannot be projected is no empty start; the boot goes on
+  }
   const { nom, adresse } = options.offre ?? REFERENTIEL_ACCUEIL;
   const ouvrirUrl = options.ouvrirUrl ?? plateforme.ouvrirUrl;
   const panneau = document.createElement('section');

@@ -470,6 +470,8 @@ describe('the welcome panel', () => {
     expect(panneau()).toBeNull();
 
     expect(await afficherAccueil(accesSur(entreesDe(donnees())))).toBeNull();
+    const enEchec = { ...accesSur(installationVide()), dresserCatalogue: async () => Promise.reject(new Error('projection')) };
+    expect(await afficherAccueil(enEchec)).toBeNull();
     expect(panneau()).toBeNull();
   });
 });
