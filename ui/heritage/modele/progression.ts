@@ -410,11 +410,9 @@ export function lignePromo(v: VuePromo, nom: string, sem: string, eleves: boolea
   return { debut: parts.join(' · '), aEvaluer: v.aEvaluer > 0 ? v.aEvaluer : null };
 }
 
-/** The tooltip of a distribution bar: each label and its count. */
-export function titreRepartition(LV: readonly string[], repartition: readonly number[], sans: number): string {
-  const parts = LV.map((l, i) => `${l} : ${repartition[i] ?? 0}`);
-  if (sans > 0) parts.push(`Sans niveau : ${sans}`);
-  return parts.join(' · ');
+/** The tooltip of a distribution bar: each label and its count (students without level are the bar's grey rest). */
+export function titreRepartition(LV: readonly string[], repartition: readonly number[]): string {
+  return LV.map((l, i) => `${l} : ${repartition[i] ?? 0}`).join(' · ');
 }
 
 export const AIDE_PROMO =

@@ -60,9 +60,9 @@ describe('the tab Progression', () => {
     const ligne = $(`#prog-c-${c0.replace(/[^A-Za-z0-9]/g, '-')}`);
     // s1 Satisfaisant; s3's latest (by date, both sheets dated alike: list order) is Fragile; s2 none.
     expect(ligne.querySelector('.prog-etat')!.textContent).toBe('En cours');
-    expect(ligne.querySelector('.prog-repartition')!.getAttribute('aria-label')).toBe(
-      'Insuffisant : 0 · Fragile : 1 · Satisfaisant : 1 · Très bonne maîtrise : 0 · Sans niveau : 1',
-    );
+    expect([ligne.querySelector('.prog-repartition + .discret')!.textContent, ligne.querySelector('.prog-repartition')!.getAttribute('aria-label')]).toEqual(['2/3 élèves',
+      'Insuffisant : 0 · Fragile : 1 · Satisfaisant : 1 · Très bonne maîtrise : 0',
+    ]);
     choisir('#prog-filtre', 'fait');
     expect(document.querySelectorAll('.prog-table tbody tr').length).toBe(1);
     choisir('#prog-sem', 'S4');

@@ -60,7 +60,7 @@ function barre(pct: number, label: string): TemplateResult {
 
 function repartition(l: LigneComp, total: number, ref: EchelleRef): TemplateResult {
   const sans = total - l.done;
-  const titre = titreRepartition(ref.LV, l.repartition, sans);
+  const titre = titreRepartition(ref.LV, l.repartition);
   // One element: each level a stretch of the background, in its colour; grey for students without level.
   const arrets: string[] = [];
   let x = 0;
