@@ -16,14 +16,14 @@ import {
 } from './fichier-echange';
 import { prendreFichierLancement } from './fichier-lancement';
 import { apercuDonneesEleves, type LigneDonneesEleves } from './fusion-eleves';
-import { comparerReferentiels, type EtatReferentiel, type LigneReferentiel } from './fusion-referentiels';
+import { comparerReferentiels, referentielsArrivants, type EtatReferentiel, type LigneReferentiel } from './fusion-referentiels';
 import { identifiant } from './formulaires';
 import { longueurCaracteres } from './identite';
 import { lireJournal } from './journal';
 import { estObjet, membre, type Objet } from './json-sur';
 import type { Entrees } from './magasin';
 import {
-  appliquerReception, choixInitiaux, comparerEvaluations, dateHeureCourte, libelleExpediteur, TITRE_SANS_INTITULE,
+  appliquerReception, choixInitiaux, comparerEvaluations, dateHeureCourte, libelleExpediteur, referentielsInitiaux, TITRE_SANS_INTITULE,
   type LigneEvaluation,
 } from './reception';
 
@@ -391,11 +391,17 @@ export function ouvrirReception(
     afficherErreurEchange('Recevoir', MESSAGE_FICHIER_VIDE);
     return null;
   }
-  const apercu = apercuDonneesEleves(entrees, fichier, catalogue);
+  // Results can hang on a diploma that a ticked framework of the file creates: the preview follows
+  // the frameworks' ticks.
+  const apercuAvec = (referentiels: ReadonlySet<string>) =>
+    apercuDonneesEleves(entrees, fichier, catalogue, referentielsArrivants(entrees, lignesReferentiels, referentiels));
+  let apercu = apercuAvec(referentielsInitiaux(lignesReferentiels));
   const choix = choixInitiaux(lignesEvaluations, lignesReferentiels, apercu);
   const nouvelles = new Set(lignesEvaluations.filter((l) => l.action === 'creer').map((l) => l.identifiant));
-  // A new sheet left unticked has no local sheet to take its results: they go with it.
-  const acceptesEffectifs = () => new Set([...choix.acceptes].filter((id) => !nouvelles.has(id) || choix.fiches.has(id)));
+  // A new sheet left unticked has no local sheet to take its results: they go with it; so do
+  // results whose diploma no longer arrives. Both come back when ticked again.
+  const acceptesEffectifs = () =>
+    new Set([...choix.acceptes].filter((id) => (!nouvelles.has(id) || choix.fiches.has(id)) && apercu.get(id)?.possible === true));
   const nombre = () => choix.fiches.size + choix.referentiels.size + acceptesEffectifs().size;
   const compte = (a: LigneEvaluation['action']) => lignesEvaluations.filter((l) => l.action === a).length;
   const ordonnees = lignesEvaluations.map((l, i) => ({ l, i })).sort((a, b) => ORDRE_ACTIONS[a.l.action] - ORDRE_ACTIONS[b.l.action] || a.i - b.i).map((x) => x.l);
@@ -405,6 +411,12 @@ export function ouvrirReception(
   const basculer = (ensemble: Set<string>, id: string) => (e: Event) => {
     if ((e.target as HTMLInputElement).checked) ensemble.add(id);
     else ensemble.delete(id);
+    peindre();
+  };
+  const basculerReferentiel = (id: string) => (e: Event) => {
+    if ((e.target as HTMLInputElement).checked) choix.referentiels.add(id);
+    else choix.referentiels.delete(id);
+    apercu = apercuAvec(choix.referentiels);
     peindre();
   };
   const detail = (texte: string, avertissement = false) =>
@@ -419,7 +431,7 @@ export function ouvrirReception(
     const inactive = l.action === 'aucune';
     const id = idDe('r' + l.identifiant);
     return html`<div class=${inactive ? 'echange-ligne inactive' : 'echange-ligne'} data-referentiel=${l.identifiant}>
-      <input type="checkbox" id=${id} ?disabled=${inactive} .checked=${choix.referentiels.has(l.identifiant)} @change=${basculer(choix.referentiels, l.identifiant)} />
+      <input type="checkbox" id=${id} ?disabled=${inactive} .checked=${choix.referentiels.has(l.identifiant)} @change=${basculerReferentiel(l.identifiant)} />
       <span class="echange-texte">
         <label class="echange-titre" for=${id}>${pastille(PASTILLES_REFERENTIEL[l.action])} Référentiel ${l.diplome} — ${l.mention}</label>
         ${detail(l.dateVersion === '' ? 'Référentiel de travail, non validé par son auteur.' : 'Version validée le ' + dateLongue(l.dateVersion) + '.')}

@@ -1,12 +1,12 @@
 // Received students and results against the local ones: students matched by id, then by name
 // (accents and case aside), results added where the local sheet has none and replacing different
 // ones only on request; the preview the receive screen shows, and the application to the entries.
-import { fichesDe, memeDiplome, normaliserComparaison, type Catalogue } from './catalogue';
+import { fichesDe, memeDiplome, normaliserComparaison } from './catalogue';
 import type { ElementEvaluation, ElementPromotion, FichierEchange } from './fichier-echange';
 import { jsonCanonique } from './journal';
 import { copie, estIdentifiant, estObjet, lireJson, membre, possede, poser, type Objet } from './json-sur';
 import type { Entrees } from './magasin';
-import type { Generateur } from './fusion-referentiels';
+import type { DiplomeConnu, Generateur, ReferentielsArrivants } from './fusion-referentiels';
 
 export interface Bilan {
   nouveaux: number;
@@ -139,13 +139,16 @@ export interface FusionEleves {
   promotions: Objet[];
 }
 
-/** One received sheet's students and results merged into the local sheet (or into none, for a preview). */
+/**
+ * One received sheet's students and results merged into the local sheet (or into none, for a
+ * preview). The diplomas are the catalogue's, followed by those the same reception creates.
+ */
 export function fusionnerDonneesEleves(
   fiche: Objet | null,
   recue: ElementEvaluation,
   promotions: readonly Objet[],
   fichier: Pick<FichierEchange, 'promotions'>,
-  catalogue: Catalogue,
+  diplomes: readonly DiplomeConnu[],
   remplacer: boolean,
   generer: Generateur,
 ): FusionEleves {
@@ -173,7 +176,7 @@ export function fusionnerDonneesEleves(
   } else {
     const promo = fichier.promotions.find((p) => p.id === donnees.promotionId);
     if (!promo) return impossible;
-    const diplomeId = catalogue.find((e) => memeDiplome(e, promo))?.diplomeId ?? null;
+    const diplomeId = diplomes.find((e) => memeDiplome(e, promo))?.diplomeId ?? null;
     const r = rapprocherPromotion(promotions, promo, diplomeId, generer);
     if (!r) return impossible;
     correspondances = r.correspondances;
@@ -198,8 +201,18 @@ function promotionsStockees(entrees: Entrees): Objet[] {
   return Array.isArray(liste) ? (liste as Objet[]) : [];
 }
 
-/** What receiving each sheet's students would do, against the stored data; nothing is stored. */
-export function apercuDonneesEleves(entrees: Entrees, fichier: FichierEchange, catalogue: Catalogue): Map<string, LigneDonneesEleves> {
+/**
+ * What receiving each sheet's students would do, against the stored data and the diplomas that the
+ * ticked frameworks of the same file would create (`arrivants`, from `referentielsArrivants`):
+ * results whose diploma arrives with them can be taken in the same reception. Nothing is stored.
+ */
+export function apercuDonneesEleves(
+  entrees: Entrees,
+  fichier: FichierEchange,
+  catalogue: readonly DiplomeConnu[],
+  arrivants?: Pick<ReferentielsArrivants, 'diplomesCrees'>,
+): Map<string, LigneDonneesEleves> {
+  const diplomes = [...catalogue, ...(arrivants?.diplomesCrees ?? [])];
   const fiches = fichesDe(entrees);
   const promotions = promotionsStockees(entrees).filter(estObjet);
   let compteur = 0;
@@ -207,17 +220,20 @@ export function apercuDonneesEleves(entrees: Entrees, fichier: FichierEchange, c
   const apercu = new Map<string, LigneDonneesEleves>();
   for (const recue of fichier.evaluations) {
     const id = recue.modele.id as string;
-    const { ligne } = fusionnerDonneesEleves(fiches.find((f) => f.id === id) ?? null, recue, promotions, fichier, catalogue, false, generer);
+    const { ligne } = fusionnerDonneesEleves(fiches.find((f) => f.id === id) ?? null, recue, promotions, fichier, diplomes, false, generer);
     if (ligne) apercu.set(id, ligne);
   }
   return apercu;
 }
 
-/** The accepted sheets' students and results merged into the entries (after the sheets were applied). */
+/**
+ * The accepted sheets' students and results merged into the entries (after the frameworks and the
+ * sheets were applied; `diplomes` holds the catalogue's and the diplomas just created).
+ */
 export function appliquerDonneesEleves(
   entrees: Entrees,
   fichier: FichierEchange,
-  catalogue: Catalogue,
+  diplomes: readonly DiplomeConnu[],
   acceptes: ReadonlySet<string>,
   aRemplacer: ReadonlySet<string>,
   generer: Generateur,
@@ -233,7 +249,7 @@ export function appliquerDonneesEleves(
     if (!estObjet(fiche) || !estIdentifiant(fiche.id) || !acceptes.has(fiche.id)) return fiche;
     const recue = fichier.evaluations.find((e) => e.modele.id === fiche.id);
     if (!recue) return fiche;
-    const fusion = fusionnerDonneesEleves(fiche, recue, promotions, fichier, catalogue, aRemplacer.has(fiche.id), generer);
+    const fusion = fusionnerDonneesEleves(fiche, recue, promotions, fichier, diplomes, aRemplacer.has(fiche.id), generer);
     if (!fusion.ligne?.possible) return fiche;
     promotions = fusion.promotions;
     change = true;

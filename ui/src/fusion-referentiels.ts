@@ -9,6 +9,7 @@ import {
   versionDeReference,
   type BaseFiche,
   type Catalogue,
+  type EntreeCatalogue,
   type Kind,
 } from './catalogue';
 import type { ElementReferentiel, FichierEchange, Structure } from './fichier-echange';
@@ -238,22 +239,33 @@ export function creerDiplome(
   return { record: resultat, diplomeId };
 }
 
+/** A diploma the students' promotions can be attached to: a local one, or one a reception creates. */
+export type DiplomeConnu = Pick<EntreeCatalogue, 'diplomeId' | 'diplome' | 'mention'>;
+
 export interface OptionsReferentiels {
   dateDuJour: string;
   note: string;
   generer: Generateur;
 }
 
+export interface ReferentielsAppliques {
+  entrees: Entrees;
+  /** Line identifier → id of the version it created. */
+  versionsCreees: Map<string, string>;
+  /** The diplomas created (or the lone empty one reused) under the received names. */
+  diplomesCrees: DiplomeConnu[];
+}
+
 /**
- * Adds the ticked framework lines to the workspace record: the new entries and, per line
- * identifier, the id of the version it created.
+ * Adds the ticked framework lines to the workspace record: the new entries, per line identifier
+ * the id of the version it created, and the diplomas it created.
  */
 export function appliquerReferentiels(
   entrees: Entrees,
   lignes: readonly LigneReferentiel[],
   cochees: ReadonlySet<string>,
   options: OptionsReferentiels,
-): { entrees: Entrees; versionsCreees: Map<string, string> } {
+): ReferentielsAppliques {
   const versionsCreees = new Map<string, string>();
   let record: unknown = lireJson(entrees['dnmade.data']);
   const promos = lireJson(entrees['dnmade.promos']);
@@ -262,26 +274,44 @@ export function appliquerReferentiels(
   );
   // Diplomas created by this application, so that a second framework of the same diploma and
   // mention in one file becomes a version of it instead of a second diploma of the same name.
-  const crees: { diplome: string; mention: string; id: string }[] = [];
+  const crees: DiplomeConnu[] = [];
   for (const ligne of lignes) {
     if (ligne.action === 'aucune' || !cochees.has(ligne.identifiant) || versionsCreees.has(ligne.identifiant)) continue;
     const version: VersionRecue = { id: options.generer('version'), date: ligne.recu.dateVersion || options.dateDuJour, note: options.note };
     let nouveau: Objet | null = null;
     const dejaCree = crees.find((c) => memeDiplome(c, ligne.recu));
     if (ligne.action === 'ajouter' || dejaCree) {
-      nouveau = ajouterVersion(record, dejaCree ? dejaCree.id : ligne.diplomeId, ligne.recu, version, options.generer);
+      nouveau = ajouterVersion(record, dejaCree ? dejaCree.diplomeId : ligne.diplomeId, ligne.recu, version, options.generer);
     } else {
       const cree = creerDiplome(record, ligne.recu, version, diplomeReutilisable(record, diplomesDesPromotions), options.generer);
       if (cree) {
         nouveau = cree.record;
-        crees.push({ diplome: ligne.recu.diplome, mention: ligne.recu.mention, id: cree.diplomeId });
+        crees.push({ diplome: ligne.recu.diplome, mention: ligne.recu.mention, diplomeId: cree.diplomeId });
       }
     }
     if (!nouveau) continue;
     record = nouveau;
     versionsCreees.set(ligne.identifiant, version.id);
   }
-  if (versionsCreees.size === 0) return { entrees, versionsCreees };
-  return { entrees: { ...entrees, 'dnmade.data': JSON.stringify(record) }, versionsCreees };
+  if (versionsCreees.size === 0) return { entrees, versionsCreees, diplomesCrees: crees };
+  return { entrees: { ...entrees, 'dnmade.data': JSON.stringify(record) }, versionsCreees, diplomesCrees: crees };
+}
+
+/** What the ticked framework lines would create, for a preview: versions and diplomas under stand-in ids. */
+export type ReferentielsArrivants = Omit<ReferentielsAppliques, 'entrees'>;
+
+/**
+ * The versions and diplomas that applying the ticked framework lines would create, found by
+ * applying them to a copy with stand-in ids, so that the preview and the application decide alike
+ * (a diploma created, the lone empty one reused, a line skipped on a malformed record).
+ */
+export function referentielsArrivants(entrees: Entrees, lignes: readonly LigneReferentiel[], cochees: ReadonlySet<string>): ReferentielsArrivants {
+  let compteur = 0;
+  const { versionsCreees, diplomesCrees } = appliquerReferentiels(entrees, lignes, cochees, {
+    dateDuJour: '',
+    note: '',
+    generer: (nature) => 'apercu-' + nature + '-' + ++compteur,
+  });
+  return { versionsCreees, diplomesCrees };
 }
 

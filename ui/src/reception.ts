@@ -174,7 +174,15 @@ export interface ChoixReception {
   aRemplacer: ReadonlySet<string>;
 }
 
-/** The receive screen's initial choices. */
+/** The framework lines ticked at first: all but the identical ones. */
+export function referentielsInitiaux(lignes: readonly LigneReferentiel[]): Set<string> {
+  return new Set(lignes.filter((l) => l.action !== 'aucune').map((l) => l.identifiant));
+}
+
+/**
+ * The receive screen's initial choices; `apercu` is the student-data preview with the frameworks
+ * of `referentielsInitiaux` ticked, so that results whose diploma arrives with them are accepted.
+ */
 export function choixInitiaux(
   lignesEvaluations: readonly LigneEvaluation[],
   lignesReferentiels: readonly LigneReferentiel[],
@@ -182,7 +190,7 @@ export function choixInitiaux(
 ): { fiches: Set<string>; referentiels: Set<string>; acceptes: Set<string>; aRemplacer: Set<string> } {
   return {
     fiches: new Set(lignesEvaluations.filter((l) => l.proposee).map((l) => l.identifiant)),
-    referentiels: new Set(lignesReferentiels.filter((l) => l.action !== 'aucune').map((l) => l.identifiant)),
+    referentiels: referentielsInitiaux(lignesReferentiels),
     acceptes: new Set([...apercu].filter(([, l]) => l.possible && l.bilan.nouveaux > 0).map(([id]) => id)),
     aRemplacer: new Set(),
   };
@@ -207,5 +215,7 @@ export function appliquerReception(
   const apresReferentiels = appliquerReferentiels(entrees, lignesReferentiels, choix.referentiels, { dateDuJour: dateLocale(instant), note, generer });
   const lignes = rattacherVersionsCreees(lignesEvaluations, apresReferentiels.versionsCreees);
   const apresEvaluations = appliquerEvaluations(apresReferentiels.entrees, lignes, choix.fiches, instant);
-  return appliquerDonneesEleves(apresEvaluations, fichier, catalogue, choix.acceptes, choix.aRemplacer, generer);
+  // Results whose promotion belongs to a diploma created just above are attached to it.
+  const diplomes = [...catalogue, ...apresReferentiels.diplomesCrees];
+  return appliquerDonneesEleves(apresEvaluations, fichier, diplomes, choix.acceptes, choix.aRemplacer, generer);
 }
