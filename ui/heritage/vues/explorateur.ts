@@ -594,7 +594,7 @@ export function tableComp(c: Contexte): TemplateResult {
   for (const e of c.E.REF.ecs) for (const code of Object.values(e.codes)) if (!parCode.has(code)) parCode.set(code, e);
   // One listener for the table: a competency opens the search, an EC pill the dictionary.
   const clic = (e: Event) => {
-    const b = (e.target as Element).closest<HTMLElement>('button[data-comp], button[data-ec]');
+    const b = (e.target as Element).closest<HTMLElement>('button[data-comp], [data-ec]');
     if (!b) return;
     if (b.dataset.comp !== undefined) {
       r.view = 'search';
@@ -607,7 +607,14 @@ export function tableComp(c: Contexte): TemplateResult {
     }
     c.peindre();
   };
-  return html`<table class="table-exp" id="table-comp-sem" @click=${clic}>
+  // The pills are light inline elements acting as buttons (there are hundreds): Enter and Space press them.
+  const touche = (e: KeyboardEvent) => {
+    if ((e.key === 'Enter' || e.key === ' ') && (e.target as Element).matches('[role=button][data-ec]')) {
+      e.preventDefault();
+      clic(e);
+    }
+  };
+  return html`<table class="table-exp" id="table-comp-sem" @click=${clic} @keydown=${touche}>
     <caption>Tableau compétences × semestres</caption>
     <thead><tr><th scope="col">Compétence</th>${SEMS.map((s) => html`<th scope="col">${s}</th>`)}<th scope="col">EC</th></tr></thead>
     ${bandes.map((b) => html`<tbody>
@@ -615,7 +622,7 @@ export function tableComp(c: Contexte): TemplateResult {
       ${b.lignes.map((l) => html`<tr>
         <th scope="row"><button type="button" class="lien-code" data-comp=${l.comp.code}><span class="code">${l.comp.code}</span> ${l.comp.libelle}</button></th>
         ${l.sems.map((s) => html`<td>${s.codes.length
-          ? s.codes.map((x) => html`<button type="button" class="puce-ec" data-ec=${x} style=${`--c:${parCode.get(x)?.couleur ?? '#9aa2ae'}`}>${x.replace(/^EC\s*/, '')}</button>`)
+          ? s.codes.map((x) => html`<span role="button" tabindex="0" class="puce-ec" data-ec=${x} style=${`--c:${parCode.get(x)?.couleur ?? '#9aa2ae'}`}>${x.replace(/^EC\s*/, '')}</span>`)
           : html`<span class="absent">·</span>`}</td>`)}
         <td class="nombre">${l.total}</td>
       </tr>`)}

@@ -325,6 +325,13 @@ test('by keyboard: the radial map is one tab stop whose arrows move between segm
   assert.equal(await page.locator('.chaine .estompe').count(), 0);
   assert.equal(await page.locator('.chaine .code-sem:not([hidden])').count(), 0);
 
+  // A pill of the competencies' table, pressed by Enter, opens the dictionary on its EC.
+  await page.click('#exp-vue-compsem');
+  await page.focus('#table-comp-sem [data-ec="EC 20.2"]');
+  await page.keyboard.press('Enter');
+  assert.equal(await page.getAttribute('#ref-t-definir', 'aria-selected'), 'true');
+  assert.equal(await page.inputValue('#dico-filtre'), 'Stage');
+
   for (const [vue, p] of Object.entries(problemes)) assert.deepEqual(p, [], vue);
   assert.deepEqual(erreurs, []);
   await page.close();
