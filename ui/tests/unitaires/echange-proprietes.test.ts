@@ -6,7 +6,7 @@ import { describe, expect, it } from 'vitest';
 import { empreinte } from '../../src/catalogue';
 import { lireFichierEchange, type FichierEchange } from '../../src/fichier-echange';
 import { apercuDonneesEleves } from '../../src/fusion-eleves';
-import { comparerReferentiels } from '../../src/fusion-referentiels';
+import { comparerReferentiels, referentielsArrivants } from '../../src/fusion-referentiels';
 import { appliquerReception, choixInitiaux, comparerEvaluations } from '../../src/reception';
 import { catalogueDe, donnees, entreesDe } from './echange-atelier';
 
@@ -98,6 +98,25 @@ describe('exchange properties', () => {
         expect(JSON.stringify(entrees)).toBe(avant);
         expect(JSON.stringify(fichier)).toBe(copieFichier);
         expect(({} as Record<string, unknown>).pollue).toBeUndefined();
+      }),
+      { numRuns: 300 },
+    );
+  });
+
+  it("whichever frameworks are ticked, a new sheet's results are applied exactly when the preview calls them importable", async () => {
+    const entrees = entreesDe(donnees());
+    const catalogue = await catalogueDe(entrees);
+    fc.assert(
+      fc.property(fichierGenere, fc.array(fc.boolean(), { minLength: 2, maxLength: 2 }), (brut, coches) => {
+        const fichier = lireFichierEchange(JSON.stringify(brut), true);
+        if (typeof fichier === 'string') return;
+        const lignesEvaluations = comparerEvaluations(entrees, fichier, catalogue);
+        const lignesReferentiels = comparerReferentiels(fichier, catalogue);
+        const referentiels = new Set(lignesReferentiels.filter((_, i) => coches[i]).map((l) => l.identifiant));
+        const apercu = apercuDonneesEleves(entrees, fichier, catalogue, referentielsArrivants(entrees, lignesReferentiels, referentiels));
+        const choix = { fiches: new Set(lignesEvaluations.map((l) => l.identifiant)), referentiels, acceptes: new Set(apercu.keys()), aRemplacer: new Set<string>() };
+        const fiches: Record<string, unknown>[] = JSON.parse(appliquerReception(entrees, fichier, catalogue, lignesEvaluations, lignesReferentiels, choix)['dnmade.fiches'] ?? '[]');
+        for (const [id, ligne] of apercu) expect(Object.hasOwn(fiches.find((f) => f.id === id)!, 'res')).toBe(ligne.possible);
       }),
       { numRuns: 300 },
     );

@@ -408,6 +408,48 @@ describe('receiving', () => {
     const apres = acces.remplacerEntrees.mock.calls[1]![0] as Entrees;
     expect(lire(apres, 'dnmade.fiches').map((f: Brut) => [f.id, f.res])).toEqual([['f1', { s1: { n: { 'one:C1.1': 1 } } }]]);
   });
+
+  it("a fresh workspace: results whose diploma the file's framework creates come in the same reception, following that framework's tick", async () => {
+    canal.repondre('ouvrir_fichier_echange', '{"format":"zelmo-coffre"}');
+    canal.repondre('dechiffrer_fichier_echange', async () => fichierDe(['f1', 'f2'], true));
+    const vide = { ues: [], ecs: [], blocs: [], competences: [] };
+    const acces = accesSur(entreesDe({ diplomes: [{ id: 'd0', nom: 'Nouveau diplôme', mention: '' }], activeDiplome: 'd0', dico: vide, refs: { d0: vide }, niveaux: [], versions: {}, valide: {} }));
+    const flux = recevoirFichier(acces);
+    await vi.waitFor(() => expect(titreBoite()).toBe('Fichier protégé'));
+    boite().querySelector<HTMLInputElement>('input[type=password]')!.value = 'secret du fichier';
+    boite().querySelector('form')!.requestSubmit();
+    await flux;
+    const referentiel = () => lignes()[0]!.querySelector<HTMLInputElement>('input')!;
+    const etat = () => [
+      ...['f1', 'f2'].map((id) => {
+        const l = lignes().find((x) => x.dataset.fiche === id)!;
+        const option = l.querySelector<HTMLInputElement>('[data-role=resultats]');
+        return [id, option?.checked ?? null, textes('.echange-sous-option, .echange-avertissement', l).filter((t) => /sultats/.test(t))];
+      }),
+      appliquer().textContent,
+    ];
+    const importables = [
+      ['f1', true, ['Recevoir les résultats des élèves : 1 élève(s) sans résultat chez vous, 0 aux résultats différents des vôtres, 0 identiques · la promotion sera créée.']],
+      // Sent without results, its students still travel: the option shows, unticked.
+      ['f2', false, ['Recevoir les résultats des élèves : 0 élève(s) sans résultat chez vous, 0 aux résultats différents des vôtres, 0 identiques · la promotion sera créée.']],
+      'Appliquer (4)',
+    ];
+    const nonImportable = ["Résultats d'élèves non importables : la promotion concernée relève d'un diplôme absent de votre établissement."];
+    expect(textes('.echange-titre', lignes()[0]!)).toEqual(['Nouveau diplôme Référentiel DN MADE — Objet']);
+    expect(etat()).toEqual(importables);
+    cocher(referentiel(), false);
+    expect(etat()).toEqual([['f1', null, nonImportable], ['f2', null, nonImportable], 'Appliquer (2)']);
+    cocher(referentiel(), true);
+    expect(etat()).toEqual(importables);
+
+    // Applied without the framework: the sheets only, nothing of their students.
+    cocher(referentiel(), false);
+    appliquer().click();
+    await vi.waitFor(() => expect(acces.remplacerEntrees).toHaveBeenCalledTimes(1));
+    const apres = acces.remplacerEntrees.mock.calls[0]![0] as Entrees;
+    expect(lire(apres, 'dnmade.fiches').map((f: Brut) => [f.id, f.res, f.promoId])).toEqual([['f1', undefined, undefined], ['f2', undefined, undefined]]);
+    expect(apres['dnmade.promos']).toBeUndefined();
+  });
 });
 
 describe('the file ZELMO was opened with', () => {

@@ -12,7 +12,7 @@ import {
   fusionnerResultats,
   rapprocherPromotion,
 } from '../../src/fusion-eleves';
-import { comparerReferentiels } from '../../src/fusion-referentiels';
+import { comparerReferentiels, referentielsArrivants } from '../../src/fusion-referentiels';
 import { MagasinEntrees, type Entrees } from '../../src/magasin';
 import {
   appliquerEvaluations,
@@ -20,6 +20,7 @@ import {
   choixInitiaux,
   comparerEvaluations,
   dateHeureCourte,
+  referentielsInitiaux,
   rubriquesModifiees,
 } from '../../src/reception';
 import { catalogueDe, donnees, entreesDe, lire, type Brut } from './echange-atelier';
@@ -295,27 +296,27 @@ describe('appliquerEvaluations', () => {
   });
 });
 
-describe('appliquerReception between two installations', () => {
-  /** The sender: the fixture's framework validated as a version, one promotion, two sheets with results. */
-  async function expediteur(): Promise<FichierEchange> {
-    const d = donnees();
-    d.dico.competences[1].libelle = 'Formuler une intention de projet';
-    d.versions = { d1: [{ id: 'vB', date: '2026-09-01', note: '', snap: structuredClone(d.refs.d1) }] };
-    d.valide = { d1: 'vB' };
-    const entrees = entreesDe(d, {
-      'dnmade.promos': [{ id: 'pB', nom: 'DNO-2026-2029', diplomeId: 'd1', debut: 2026, liste: [{ id: 'b1', nom: 'Ana Durand' }, { id: 'b2', nom: 'Néo' }] }],
-      'dnmade.fiches': [
-        { id: 'g1', titre: 'Graphisme', classes: ['DNO-2026-2029'], promoId: 'pB', res: { b1: { n: { x: 1 } }, b2: { n: { x: 2 } } } },
-        { id: 'g2', titre: 'Volume', classes: ['DNO-2026-2029'], promoId: 'pB', res: { b2: { n: { x: 3 } } } },
-      ],
-      'zelmo.modifications': { g1: { le: '2026-11-01T00:00:00.000Z', par: 'Ben' } },
-    });
-    const f = composerFichierEchange(entrees, new Set(['g1', 'g2']), '2026-12-01T08:00:00.000Z', 'Ben', await catalogueDe(entrees), ['d1'], true);
-    return lireFichierEchange(JSON.stringify(f), true) as FichierEchange;
-  }
+/** The sender: the fixture's framework validated as a version, one promotion, two sheets with results. */
+async function expediteurAvecResultats(): Promise<FichierEchange> {
+  const d = donnees();
+  d.dico.competences[1].libelle = 'Formuler une intention de projet';
+  d.versions = { d1: [{ id: 'vB', date: '2026-09-01', note: '', snap: structuredClone(d.refs.d1) }] };
+  d.valide = { d1: 'vB' };
+  const entrees = entreesDe(d, {
+    'dnmade.promos': [{ id: 'pB', nom: 'DNO-2026-2029', diplomeId: 'd1', debut: 2026, liste: [{ id: 'b1', nom: 'Ana Durand' }, { id: 'b2', nom: 'Néo' }] }],
+    'dnmade.fiches': [
+      { id: 'g1', titre: 'Graphisme', classes: ['DNO-2026-2029'], promoId: 'pB', res: { b1: { n: { x: 1 } }, b2: { n: { x: 2 } } } },
+      { id: 'g2', titre: 'Volume', classes: ['DNO-2026-2029'], promoId: 'pB', res: { b2: { n: { x: 3 } } } },
+    ],
+    'zelmo.modifications': { g1: { le: '2026-11-01T00:00:00.000Z', par: 'Ben' } },
+  });
+  const f = composerFichierEchange(entrees, new Set(['g1', 'g2']), '2026-12-01T08:00:00.000Z', 'Ben', await catalogueDe(entrees), ['d1'], true);
+  return lireFichierEchange(JSON.stringify(f), true) as FichierEchange;
+}
 
+describe('appliquerReception between two installations', () => {
   async function preparer() {
-    const fichier = await expediteur();
+    const fichier = await expediteurAvecResultats();
     const { entrees, catalogue } = await local();
     const lignesEvaluations = comparerEvaluations(entrees, fichier, catalogue);
     const lignesReferentiels = comparerReferentiels(fichier, catalogue);
@@ -417,6 +418,57 @@ describe('appliquerReception between two installations', () => {
     expect(recharger).toHaveBeenCalledOnce();
     expect(ecritures).toHaveLength(1);
     expect(lire(magasin.entrees(), 'dnmade.promos').map((x: Brut) => x.id)).toEqual(['p1', 'pB']);
+  });
+});
+
+describe('results whose diploma arrives with them', () => {
+  const vide = () => ({ ues: [], ecs: [], blocs: [], competences: [] });
+  const textile = () => {
+    const d = donnees();
+    d.diplomes[0].mention = 'Textile';
+    return d;
+  };
+  it.each([
+    ['a fresh installation, whose lone empty diploma is reused', { diplomes: [{ id: 'd0', nom: 'Nouveau diplôme', mention: '' }], activeDiplome: 'd0', dico: vide(), refs: { d0: vide() }, niveaux: [], versions: {}, valide: {} }, true],
+    ['a workspace with another diploma only, where one is created', textile(), false],
+  ])('%s: one reception takes every result; unticking the framework makes them non-importable and applies none', async (_, record, reutilise) => {
+    const fichier = await expediteurAvecResultats();
+    const entrees = entreesDe(record as Brut);
+    const catalogue = await catalogueDe(entrees);
+    const lignesEvaluations = comparerEvaluations(entrees, fichier, catalogue);
+    const lignesReferentiels = comparerReferentiels(fichier, catalogue);
+    expect(lignesReferentiels.map((l) => l.action)).toEqual(['creer-diplome']);
+    const apercuAvec = (referentiels: Set<string>) =>
+      apercuDonneesEleves(entrees, fichier, catalogue, referentielsArrivants(entrees, lignesReferentiels, referentiels));
+    const possibles = (a: ReturnType<typeof apercuAvec>) => [...a].map(([id, l]) => [id, l.possible, l.promotionCreee, l.bilan.nouveaux]);
+
+    // The framework ticked (as at first): the promotion will be created under the arriving diploma.
+    const apercu = apercuAvec(referentielsInitiaux(lignesReferentiels));
+    expect(possibles(apercu)).toEqual([['g1', true, true, 2], ['g2', true, true, 1]]);
+    const choix = choixInitiaux(lignesEvaluations, lignesReferentiels, apercu);
+    expect(choix.acceptes).toEqual(new Set(['g1', 'g2']));
+    const apres = appliquerReception(entrees, fichier, catalogue, lignesEvaluations, lignesReferentiels, choix, { generer: compteur() });
+    const diplome = lire(apres, 'dnmade.data').diplomes.find((d: Brut) => d.mention === 'Objet');
+    expect(diplome.id === 'd0').toBe(reutilise);
+    const promos = lire(apres, 'dnmade.promos');
+    expect(promos.map((p: Brut) => [p.id, p.diplomeId])).toEqual([['pB', diplome.id]]);
+    expect(lire(apres, 'dnmade.fiches').map((f: Brut) => [f.id, f.promoId, f.res])).toEqual([
+      ['g1', 'pB', { b1: { n: { x: 1 } }, b2: { n: { x: 2 } } }],
+      ['g2', 'pB', { b2: { n: { x: 3 } } }],
+    ]);
+    // Nothing was left behind: the same file again has only identical results.
+    const ensuite = await catalogueDe(apres);
+    expect([...apercuDonneesEleves(apres, fichier, ensuite).values()].map((l) => l.bilan)).toEqual([
+      { nouveaux: 0, differents: 0, identiques: 2 },
+      { nouveaux: 0, differents: 0, identiques: 1 },
+    ]);
+
+    // The framework unticked: no diploma arrives, the results cannot be attached, even if still accepted.
+    expect(possibles(apercuAvec(new Set()))).toEqual([['g1', false, false, 0], ['g2', false, false, 0]]);
+    expect(possibles(apercuDonneesEleves(entrees, fichier, catalogue))).toEqual([['g1', false, false, 0], ['g2', false, false, 0]]);
+    const sans = appliquerReception(entrees, fichier, catalogue, lignesEvaluations, lignesReferentiels, { ...choix, referentiels: new Set() }, { generer: compteur() });
+    expect(lire(sans, 'dnmade.fiches').map((f: Brut) => [f.id, f.promoId, f.res])).toEqual([['g1', undefined, undefined], ['g2', undefined, undefined]]);
+    expect([sans['dnmade.data'], sans['dnmade.promos']]).toEqual([entrees['dnmade.data'], undefined]);
   });
 });
 
