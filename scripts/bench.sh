@@ -29,5 +29,8 @@ echo "==== Progression : vues promotion et élève d'une promotion de 35 élève
 echo "==== Explorateur du référentiel : carte radiale et tableau compétences × semestres, référentiel par défaut et ×4, dans chromium ===="
 (cd ui && node tests/bench/referentiel.bench.mjs)
 
+echo "==== Export tableur : restitutions de 35 élèves en .xlsx et .ods, contre SheetJS écrivant les mêmes valeurs ===="
+(cd ui && node tests/bench/tableurs.bench.mjs)
+
 echo "==== Coffre : ouverture, enregistrement, aller-retour du canal, mémoire ===="
 "$BUILD"/bench_coffre --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true

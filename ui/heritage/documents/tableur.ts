@@ -125,7 +125,10 @@ export const MIME_ODS = 'application/vnd.oasis.opendocument.spreadsheet';
 
 /**
  * The OpenDocument package as readers expect it: the spreadsheet library puts `mimetype` third and
- * compresses nothing; the entries are written again with `mimetype` first and stored, the rest deflated.
+ * deflates it; the package is written again with `mimetype` first and stored. The other entries are
+ * carried over as they are: JSZip writes an entry loaded with the compression asked for from its
+ * compressed bytes and checksum, without inflating and deflating it again (which took most of the
+ * export's time).
  */
 export async function reemballerOds(octets: Uint8Array, JSZip: typeof JSZipModule): Promise<Uint8Array> {
   const source = await JSZip.loadAsync(octets);
@@ -133,9 +136,9 @@ export async function reemballerOds(octets: Uint8Array, JSZip: typeof JSZipModul
   sortie.file('mimetype', MIME_ODS, { compression: 'STORE' });
   for (const entree of Object.values(source.files)) {
     if (entree.dir || entree.name === 'mimetype') continue;
-    sortie.file(entree.name, await entree.async('uint8array'), { compression: 'DEFLATE', createFolders: false });
+    sortie.files[entree.name] = entree;
   }
-  return sortie.generateAsync({ type: 'uint8array', mimeType: MIME_ODS });
+  return sortie.generateAsync({ type: 'uint8array', compression: 'DEFLATE', mimeType: MIME_ODS });
 }
 
 /** `buildXlsx(kind)`: the bytes of the workbook in the chosen format. */
