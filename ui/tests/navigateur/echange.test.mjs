@@ -141,53 +141,46 @@ test('send plain and protected files, receive each into a fresh workspace, apply
   // A framework received: no more welcome panel.
   assert.equal(await q.locator('.accueil-vide').count(), 0);
 
-  // Another fresh workspace receives the protected file through the header button. Its results
-  // need a local diploma: this first time the framework creates it and the sheets come in, the
-  // results are shown as not importable; received again, the results come in.
+  // Another fresh workspace receives the protected file through the header button: the framework
+  // creates its diploma, and the results that hang on it come in with the sheets, in one reception.
   const cleo = await espace('Cléo Martin');
   const r = cleo.page;
   await r.evaluate((t) => sessionStorage.setItem('banc.aOuvrir', t), protege);
-  const recevoirProtege = async (motDePasse) => {
-    await r.click('#bouton-echange');
-    await r.click('.echange-choix [data-role=recevoir]');
-    await r.waitForFunction(() => document.querySelector('.echange-boite h2')?.textContent === 'Fichier protégé');
-    if (motDePasse) {
-      await r.fill('.echange-boite input[type=password]', motDePasse);
-      await r.click('.echange-boite button[type=submit]');
-      await r.waitForFunction(() => document.querySelector('.echange-boite .echange-erreur')?.textContent === 'Mot de passe ou code de secours incorrect.');
-      assert.equal(await titre(r), 'Fichier protégé');
-      await sansProblemeAxe(r, 'mot de passe');
-    }
-    await r.fill('.echange-boite input[type=password]', 'secret partagé');
-    await r.click('.echange-boite button[type=submit]');
-    await r.waitForFunction(() => document.querySelector('.echange-boite h2')?.textContent === 'Ce que ce fichier changerait');
-    // Every tick of the list in the order of its lines: role, line, ticked, disabled.
-    return r.$$eval('.echange-liste input[type=checkbox]', (l) =>
-      l.map((i) => [i.dataset.role ?? 'ligne', i.closest('.echange-ligne').dataset.fiche ?? 'referentiel', i.checked, i.disabled]));
-  };
-  assert.deepEqual(await recevoirProtege('mauvais mot'), [
+  await r.click('#bouton-echange');
+  await r.click('.echange-choix [data-role=recevoir]');
+  await r.waitForFunction(() => document.querySelector('.echange-boite h2')?.textContent === 'Fichier protégé');
+  await r.fill('.echange-boite input[type=password]', 'mauvais mot');
+  await r.click('.echange-boite button[type=submit]');
+  await r.waitForFunction(() => document.querySelector('.echange-boite .echange-erreur')?.textContent === 'Mot de passe ou code de secours incorrect.');
+  assert.equal(await titre(r), 'Fichier protégé');
+  await sansProblemeAxe(r, 'mot de passe');
+  await r.fill('.echange-boite input[type=password]', 'secret partagé');
+  await r.click('.echange-boite button[type=submit]');
+  await r.waitForFunction(() => document.querySelector('.echange-boite h2')?.textContent === 'Ce que ce fichier changerait');
+  // Every tick of the list in the order of its lines: role, line, ticked, disabled.
+  const coches = () => r.$$eval('.echange-liste input[type=checkbox]', (l) =>
+    l.map((i) => [i.dataset.role ?? 'ligne', i.closest('.echange-ligne').dataset.fiche ?? 'referentiel', i.checked, i.disabled]));
+  const toutCoche = [
     ['ligne', 'referentiel', true, false],
     ['ligne', f1.id, true, false],
-    ['ligne', f2.id, true, false],
-  ]);
-  assert.equal(await r.locator('.echange-liste .echange-avertissement', { hasText: "Résultats d'élèves non importables" }).count(), 2);
-  await sansProblemeAxe(r, 'réception protégée');
-  assert.equal(await r.textContent('.echange-boite [data-role=appliquer]'), 'Appliquer (3)');
-  await r.click('.echange-boite [data-role=appliquer]');
-  await cleo.apresRechargement();
-  assert.deepEqual(lire(await cleo.coffre(), 'dnmade.fiches').map((f) => [f.id, f.res]), [[f1.id, undefined], [f2.id, undefined]]);
-
-  const deuxieme = await recevoirProtege(null);
-  assert.deepEqual(deuxieme.map(([role, id, coche, inactif]) => [role, id, coche, inactif]).filter(([role]) => role !== 'remplacer'), [
-    ['ligne', 'referentiel', false, true],
-    ['ligne', f1.id, false, true],
     ['resultats', f1.id, true, false],
-    ['ligne', f2.id, false, true],
+    ['ligne', f2.id, true, false],
     ['resultats', f2.id, true, false],
-  ]);
-  assert.equal(await r.textContent('.echange-boite [data-role=appliquer]'), 'Appliquer (2)');
-  await sansProblemeAxe(r, 'réception des résultats');
-  await r.click('.echange-boite [data-role=appliquer]');
+  ];
+  const nonImportables = () => r.locator('.echange-liste .echange-avertissement', { hasText: "Résultats d'élèves non importables" }).count();
+  const appliquerCleo = r.locator('.echange-boite [data-role=appliquer]');
+  assert.deepEqual(await coches(), toutCoche);
+  assert.equal(await nonImportables(), 0);
+  assert.equal(await appliquerCleo.textContent(), 'Appliquer (5)');
+  await sansProblemeAxe(r, 'réception protégée');
+  // Without the framework, no diploma for the results: they are shown as not importable.
+  await r.locator('.echange-ligne[data-referentiel] input').uncheck();
+  assert.equal(await nonImportables(), 2);
+  assert.equal(await appliquerCleo.textContent(), 'Appliquer (2)');
+  await r.locator('.echange-ligne[data-referentiel] input').check();
+  assert.deepEqual(await coches(), toutCoche);
+  assert.equal(await appliquerCleo.textContent(), 'Appliquer (5)');
+  await appliquerCleo.click();
   await cleo.apresRechargement();
   const vaultCleo = await cleo.coffre();
   const fichesCleo = lire(vaultCleo, 'dnmade.fiches');
