@@ -219,7 +219,11 @@ function radial(c: Contexte): TemplateResult {
   const info = (s: Segment | null, fige = false) => {
     const l = radInfo(vue, r.filter, s, c.E.DATA.niveaux ?? []);
     const boite = document.getElementById('radInfo');
-    if (boite) render(html`${l.filter(Boolean).map((x, i) => (i === 0 ? html`<strong>${x}</strong>` : html`<span>${x}</span>`))}${fige ? html`<em>Figé · survole la roue pour relâcher</em>` : nothing}`, boite);
+    // A competency's ECs as coloured pills.
+    const ecs = s?.ring === 3 && s.comp ? s.comp.ecs.flatMap((x) => vue.ecs.filter((e) => e.id === x.id)) : [];
+    if (boite) render(html`${l.filter(Boolean).map((x, i) => (i === 0 ? html`<strong>${x}</strong>` : html`<span>${x}</span>`))}
+      ${ecs.length ? html`<p class="puces-info">${ecs.map((e) => html`<span class="puce-info" style=${`--c:${e.couleur || '#9aa2ae'}`}>${e.nom}</span>`)}</p>` : nothing}
+      ${fige ? html`<em>Figé · survole la roue pour relâcher</em>` : nothing}`, boite);
   };
   let fige = false;
   /** The exploded (or lit) segment, its badges, and the pinned badge's competency. */

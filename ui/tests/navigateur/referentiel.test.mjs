@@ -273,6 +273,15 @@ test('by keyboard: the radial map is one tab stop whose arrows move between segm
   await page.keyboard.press('Escape');
   assert.equal(await page.locator('.radial .badge').count(), 0);
   assert.equal(await page.locator('.radial .eclate').count(), 0);
+  // Two rings outward, a competency's dot: its ECs as pills in the info box.
+  await page.keyboard.press('ArrowUp');
+  await page.keyboard.press('ArrowUp');
+  assert.match((await focalise()).nom, /^Compétence C/);
+  const nEcs = Number(/^(\d+) enseignement/.exec(await page.evaluate(() => [...document.querySelectorAll('#radInfo > span')].at(-1).textContent))[1]);
+  assert.equal(await page.locator('#radInfo .puce-info').count(), nEcs);
+  problemes.point = await problemesAxe(page);
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('ArrowDown');
   // End reaches the ring's last EC; down goes to its UE.
   await page.keyboard.press('End');
   assert.match((await focalise()).nom, /^EC Stage/);
