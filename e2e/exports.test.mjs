@@ -1,6 +1,6 @@
 // Exports from "Mes évaluations" in the real program: the row menu, the card shown before the
 // export, the workbook built in the page, saved through the bridge and the native dialog (scripted),
-// read back from disk; the announcement; a dismissed dialog that stays silent.
+// read back from disk; the announcement; a dismissed dialog that stays silent and marks nothing.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync, rmSync, mkdtempSync } from 'node:fs';
@@ -37,7 +37,10 @@ const SEMER = `async () => {
     classes: [], classe: '', promoId: 'pX', livrables: ['Maquette'], profs: [], prof: 'Ana Lopez',
     consignes: '', preset: 'maitrise', niveaux: ['Insuffisant', 'Fragile', 'Satisfaisant', 'Très bonne maîtrise'],
     opts: { crit: true, obs: true, coef: false }, ues: [], ecCodes: [], compCode: '', ops: [], items: [item('C1.1'), item('C2.2')],
-    eleves: '', eleveIds: [], res: { e1: { n: { 'one:C1.1': 2, 'one:C2.2': 3 }, p: {}, obs: {}, appr: 'Bien' } } }]));
+    eleves: '', eleveIds: [], res: { e1: { n: { 'one:C1.1': 2, 'one:C2.2': 3 }, p: {}, obs: {}, appr: 'Bien' } } },
+    { id: 'f2', titre: 'Carnet de croquis', semestre: 'S3', date: '2026-10-01', classes: [], classe: '', promoId: 'pX', livrables: ['Carnet'],
+    profs: [], prof: 'Ana Lopez', consignes: '', preset: 'maitrise', niveaux: ['Insuffisant', 'Fragile', 'Satisfaisant', 'Très bonne maîtrise'],
+    opts: { crit: true, obs: true, coef: false }, ues: [], ecCodes: [], compCode: '', ops: [], items: [item('C1.1')], eleves: '', eleveIds: [], res: {} }]));
 }`;
 
 test('a workbook exported from the list reaches the disk through the native dialog', async (t) => {
@@ -91,14 +94,19 @@ test('a workbook exported from the list reaches the disk through the native dial
     await app.cliquer('.annonce-export [data-role=fermer]');
   });
 
-  await t.test('a dismissed dialog shows neither announcement nor failure', async () => {
+  await t.test('a dismissed dialog shows neither announcement nor failure, and leaves the sheet not exported', async () => {
     await rapportParti();
-    await app.cliquer('#menu-f1');
-    await app.cliquer('#export-f1-eval-xlsx');
+    const statut = await app.texte('#fiche-f2 .frise-statut');
+    await app.cliquer('#menu-f2');
+    await app.cliquer('#export-f2-eval-xlsx');
     await app.cliquer('#export-dates-ok');
     await app.attendreQue(() => readFileSync(app.scriptDialogues + '.journal', 'utf8').split('\n').filter(Boolean).length === 3, 'troisième dialogue');
     await attendre(500);
     assert.equal(await app.executer(`return document.querySelector('.annonce-export')`), null);
     assert.doesNotMatch((await app.texte('#rapport')) ?? '', /Échec/);
+    const fiche = JSON.parse(await app.executer(`return window.zelmoPont.stockage.getItem('dnmade.fiches')`))[1];
+    assert.equal(fiche.id, 'f2');
+    assert.equal(fiche.suivi?.exporte, undefined);
+    assert.equal(await app.texte('#fiche-f2 .frise-statut'), statut);
   });
 });
