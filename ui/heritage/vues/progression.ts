@@ -110,7 +110,7 @@ function vueDePromo(c: Contexte, k: Cadre, p: Promotion): TemplateResult {
     </section>
     ${v.vide
       ? html`<p class="panel" id="prog-rien">${RIEN_A_AFFICHER}</p>`
-      : v.blocs.map((b) => html`<section class="panel" aria-labelledby=${`prog-bloc-${b.num}`}>
+      : v.blocs.map((b) => html`<section class="panel" aria-labelledby=${`prog-bloc-${b.num}`} tabindex=${c.DEVICE.phone ? '0' : nothing}>
           <h3 id=${`prog-bloc-${b.num}`}>${b.titre}</h3>
           <table class="prog-table">
             <colgroup><col class="c-etat" /><col /><col class="c-fiches" />${c.E.MOD.eleves ? html`<col class="c-repartition" />` : nothing}</colgroup>

@@ -14,6 +14,7 @@ import { installerPont } from '../../../src/pont';
 import { afficherBoutonEchange } from '../../../src/ecran-echange';
 import { suivreExemple } from '../../../src/ecran-retrait-exemple';
 import { afficherAccueil } from '../../../src/accueil';
+import { afficherPanneauDonnees } from '../../../src/ecran-droits-eleves';
 
 const reponses = new Map<string, { ok: boolean; valeur: unknown }>();
 
@@ -69,6 +70,7 @@ async function espaceComplet(nom: string): Promise<void> {
   await installerPont(magasin);
   afficherBoutonEchange(accesComplet);
   suivreExemple(accesComplet);
+  afficherPanneauDonnees(accesComplet);
   await afficherAccueil(accesComplet, { ouvrirUrl: async () => { throw new Error('pas de navigateur'); } });
   document.documentElement.dataset.espaceBanc = 'pret';
 }
