@@ -1,9 +1,8 @@
 // The exchange between two installations through the real program: a teacher sends two sheets, the
 // framework and their students' results in a protected file saved through the scripted native
 // dialog; a second installation (its own data folder) receives it through the scripted open
-// dialog, once for the framework and the sheets and once more for the results (they need the
-// diploma the first reception created), and still has everything after a relaunch. The sender's
-// vault is not touched by sending.
+// dialog in one reception (the framework creates the diploma the results hang on), and still has
+// everything after a relaunch. The sender's vault is not touched by sending.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
@@ -47,7 +46,7 @@ async function recevoir(app) {
 
 test('two installations: sent from one vault, received into another, kept after a relaunch', async (t) => {
   // The file passed from one teacher to the other: where the sender's save dialog puts it, and
-  // what the receiver's open dialog (twice) chooses.
+  // what the receiver's open dialog chooses.
   const fichier = join(partage, 'evaluations-ana.zelmo');
   let fiches;
   let referentielAna;
@@ -91,18 +90,16 @@ test('two installations: sent from one vault, received into another, kept after 
   const [f1, f2] = fiches;
   await ana.arreter();
 
-  const ben = await Application.lancer({ dialogues: [fichier, fichier] });
+  const ben = await Application.lancer({ dialogues: [fichier] });
   apps.push(ben);
   await ben.premierLancement(undefined, 'Ben Roy');
 
-  await t.test('the receiver takes the framework and the sheets, then the results', async () => {
-    const premier = await recevoir(ben);
-    assert.deepEqual(premier, { coches: [['ligne', true], ['ligne', true], ['ligne', true]], appliquer: 'Appliquer (3)' });
-    const second = await recevoir(ben);
-    assert.deepEqual(second.coches.filter(([role]) => role !== 'remplacer'), [
-      ['ligne', false], ['ligne', false], ['resultats', true], ['ligne', false], ['resultats', true],
-    ]);
-    assert.equal(second.appliquer, 'Appliquer (2)');
+  await t.test('the receiver takes the framework, the sheets and the results in one reception', async () => {
+    const apercu = await recevoir(ben);
+    assert.deepEqual(apercu, {
+      coches: [['ligne', true], ['ligne', true], ['resultats', true], ['ligne', true], ['resultats', true]],
+      appliquer: 'Appliquer (5)',
+    });
   });
 
   await t.test('after a relaunch the second vault has the sheets, the framework and the results', async () => {
