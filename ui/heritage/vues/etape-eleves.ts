@@ -19,7 +19,7 @@ import { estObjet, texte } from '../modele/valeurs';
 import type { Contexte } from './contexte';
 import { piedEtape } from './editeur';
 import { idCode } from './etape-competences';
-import { avecJauges, jauge } from './jauge';
+import { avecJauges, celluleJauge, jauge, type Jauge } from './jauge';
 
 type Eleve = { id: string; nom: string };
 
@@ -92,9 +92,9 @@ function peinture(f: Fiche, lignes: Ligne[]): Peinture {
   return { f, n: nbNiveaux(f), lignes: lignes.map((l) => ({ l, code: codeLigne(l), id: idCode(l.cle) })) };
 }
 
-function jaugeDe(c: Contexte, P: Peinture, e: Eleve, ide: string, r: unknown, x: Peinture['lignes'][number], grande: boolean): TemplateResult {
+function jaugeDe(c: Contexte, P: Peinture, e: Eleve, ide: string, r: unknown, x: Peinture['lignes'][number], grande: boolean): Jauge {
   const f = P.f;
-  return jauge({
+  return {
     id: `jauge-${ide}-${x.id}`,
     nom: `${e.nom} — ${x.code}`,
     p: pctOf(r, x.l.cle, P.n),
@@ -104,7 +104,7 @@ function jaugeDe(c: Contexte, P: Peinture, e: Eleve, ide: string, r: unknown, x:
       setPct(f, e.id, x.l.cle, p);
       enregistrer(c);
     },
-  });
+  };
 }
 
 function grille(c: Contexte, eleves: Eleve[], lignes: Ligne[]): TemplateResult {
@@ -112,7 +112,7 @@ function grille(c: Contexte, eleves: Eleve[], lignes: Ligne[]): TemplateResult {
   const f = P.f;
   const cles = [...new Set(lignes.map((l) => l.cle))];
   return html`${avecJauges('grille-defile', P.n, html`
-      <table class="grille-eleves" style=${`width: ${LARGEUR_FIXE + LARGEUR_JAUGE * lignes.length}em`}>
+      <table class="grille-eleves" style=${`width: ${LARGEUR_FIXE + LARGEUR_JAUGE * lignes.length}em; --lignes: ${lignes.length}`}>
         <thead><tr>
           <th scope="col">Élève</th>
           <th scope="col" title=${TITRE_RENDU}>Rendu</th>
@@ -126,6 +126,8 @@ function grille(c: Contexte, eleves: Eleve[], lignes: Ligne[]): TemplateResult {
           const est = estOf(r);
           const faits = cles.filter((k) => niveauSaisi(r, k)).length;
           const etat = est === 'nr' || est === 'disp' ? 'absent' : cles.length && faits === cles.length ? 'complet' : faits ? 'partiel' : '';
+          const rest = texte(estObjet(r) ? r.rest : '');
+          // One template per row: the status selector and the hand-back box are written out here.
           return html`<tr class=${etat}>
             <th scope="row"><button type="button" class="lien" id=${`eleve-${ide}`} @click=${() => {
               c.ui.eleve = e.id;
@@ -133,9 +135,15 @@ function grille(c: Contexte, eleves: Eleve[], lignes: Ligne[]): TemplateResult {
               c.peindre();
               document.getElementById('eleve-choix')?.focus();
             }}>${e.nom}</button></th>
-            <td>${selectEst(c, e, `rendu-${ide}`)}</td>
-            ${P.lignes.map((x) => html`<td class="cellule-jauge">${jaugeDe(c, P, e, ide, r, x, false)}</td>`)}
-            <td>${caseRest(c, e, `rest-${ide}`, false)}</td>
+            <td><select id=${`rendu-${ide}`} aria-label=${`Rendu de ${e.nom}`} title="Rendu, non rendu ou dispensé — à renseigner pour chaque élève avant de terminer l'évaluation. Un niveau saisi le passe en « Rendu »"
+              .value=${live(est)} @change=${(ev: Event) => changerEst(c, e, (ev.target as HTMLSelectElement).value as Est)}><option
+              value="">—</option><option value="rendu">Rendu</option><option value="nr">Non rendu</option><option value="disp">Dispensé</option></select></td>
+            ${P.lignes.map((x) => celluleJauge(jaugeDe(c, P, e, ide, r, x, false)))}
+            <td><label class="case-rest" title=${rest ? `Restitué le ${dateCourte(rest)}` : 'Pas encore restitué'}><input type="checkbox"
+              id=${`rest-${ide}`} aria-label=${`Restitué à ${e.nom}`} .checked=${live(!!rest)} @change=${(ev: Event) => {
+                setRest(f, e.id, (ev.target as HTMLInputElement).checked);
+                enregistrer(c);
+              }} /></label></td>
             <td class="fait">${`${faits} / ${cles.length}`}</td>
           </tr>`;
         })}</tbody>
@@ -174,7 +182,7 @@ function parEleve(c: Contexte, eleves: Eleve[], lignes: Ligne[]): TemplateResult
     <ol class="lignes-eleve">${repeat(P.lignes, (x) => x.l.cle, ({ l, ...x }) => html`<li>
       <p class="ligne-titre"><span class="code">${codeLigne(l)}</span> ${ligTitre(l, c.E.REF)}</p>
       <div class="ligne-saisie">
-        ${jaugeDe(c, P, e, idCode(e.id), r, { l, ...x }, true)}
+        ${jauge(jaugeDe(c, P, e, idCode(e.id), r, { l, ...x }, true))}
         <button type="button" class="btn ghost" title="Effacer" aria-label=${`Effacer ${codeLigne(l)}`} @click=${() => {
           setPct(f, e.id, l.cle, null);
           enregistrer(c);

@@ -138,6 +138,16 @@ export function avecJauges(classe: string, n: number, contenu: unknown): Templat
     @pointercancel=${l.annule} @lostpointercapture=${l.haut} @dblclick=${l.double} @keydown=${l.touche}>${contenu}</div>`;
 }
 
+/** A small gauge in a table cell of its own (one template for both: a grid paints hundreds). */
+export function celluleJauge(j: Jauge): TemplateResult {
+  const n = Math.max(1, j.niveaux.length);
+  const texte = pctTxt(j.p, j.niveaux);
+  return html`<td class="cellule-jauge"><div class="jauge" id=${j.id} role="slider" tabindex="0" aria-label=${j.nom} aria-valuemin="0"
+    aria-valuemax="100" aria-valuenow=${j.p ?? nothing} aria-valuetext=${j.p === undefined ? 'non renseigné' : texte}
+    title="Glisser ou cliquer · flèches pour ajuster · Suppr ou double-clic pour effacer" style=${rempli(j.p, n)} .jauge=${j}
+    .textContent=${texte}></div></td>`;
+}
+
 export function jauge(j: Jauge): TemplateResult {
   const n = Math.max(1, j.niveaux.length);
   const texte = pctTxt(j.p, j.niveaux);

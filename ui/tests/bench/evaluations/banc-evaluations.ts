@@ -1,6 +1,7 @@
 // In the browser: paints "Mes évaluations" with 2,000 saved sheets (statuses of every kind, read
 // from dates, hand-backs and results) and step 4's grid of a 35-student, 12-line sheet; each
-// measure includes the layout it causes. The floor is a bare render of the same rows' text in as
+// measure includes the layout it causes and the work of the two frames that follow it (style,
+// layout and paint of what comes into view; the wait for the frame itself is not counted). The floor is a bare render of the same rows' text in as
 // many text elements as the view shows it (one list item per row, one span per piece of text). Also one gauge keystroke: the level stored, the draft saved, step 4 repainted.
 // Measures are interleaved; the medians are left in `window.resultatsBanc`.
 import { render } from 'lit-html';
@@ -111,24 +112,10 @@ function plancher(textes: string[][]): number {
   return hote.offsetHeight;
 }
 
-/**
- * Rows out of view are skipped until they come into view (`content-visibility`); those in view (and
- * half a screen beyond) are laid out by the first frame: here at once, so that the measure holds them.
- */
-function enVue(hote: HTMLElement, lignes: string): void {
-  const limite = innerHeight * 1.5;
-  for (const tr of hote.querySelectorAll<HTMLElement>(lignes)) {
-    if (tr.getBoundingClientRect().top > limite) break;
-    for (const cellule of tr.children) void (cellule as HTMLElement).getBoundingClientRect();
-  }
-}
-
 function liste(): number {
   const hote = neuf();
   paintList(c, hote);
-  const h = hote.offsetHeight;
-  enVue(hote, '.ligne-fiche');
-  return h;
+  return hote.offsetHeight;
 }
 
 function grille(hote: HTMLElement = neuf()): number {
@@ -156,15 +143,40 @@ function regles(): number {
   return x;
 }
 
-function chrono(f: () => unknown, vider = true): number {
-  // What the previous measure left in the page is removed and laid out before the clock starts.
-  if (vider) {
-    app.replaceChildren();
-    void app.offsetHeight;
-  }
+/** A measure without layout nor frame: the rules alone, or a render into the document. */
+function chronoSync(f: () => unknown): number {
+  app.replaceChildren();
+  void app.offsetHeight;
   const t0 = performance.now();
   f();
   return performance.now() - t0;
+}
+
+/** The rendering work of the next frame: from its animation callbacks to the end of its paint. */
+function image(): Promise<number> {
+  return new Promise((ok) =>
+    requestAnimationFrame(() => {
+      const t = performance.now();
+      setTimeout(() => ok(performance.now() - t));
+    }),
+  );
+}
+
+/**
+ * Rows out of view are skipped until they come into view (`content-visibility`), and those in view
+ * are laid out by the frames that follow: each measure counts the work of the next two frames.
+ */
+async function chrono(f: () => unknown, vider = true): Promise<number> {
+  // What the previous measure left in the page is removed and painted before the clock starts.
+  if (vider) {
+    app.replaceChildren();
+    void app.offsetHeight;
+    await image();
+  }
+  const t0 = performance.now();
+  f();
+  const t = performance.now() - t0;
+  return t + (await image()) + (await image());
 }
 const med = (l: number[]) => [...l].sort((a, b) => a - b)[Math.floor(l.length / 2)]!;
 
@@ -175,13 +187,13 @@ for (let i = 0; i < 2; i++) {
 }
 const m = { gr: [] as number[], r: [] as number[], fl: [] as number[], pl: [] as number[], fg: [] as number[], pg: [] as number[], k: [] as number[] };
 for (let i = 0; i < 7; i++) {
-  m.r.push(chrono(regles));
-  m.gr.push(chrono(() => render(etapeEleves(c), neuf())));
-  m.fl.push(chrono(() => plancher(textesListe)));
-  m.pl.push(chrono(liste));
-  m.fg.push(chrono(() => plancher(textesGrille)));
-  m.pg.push(chrono(() => grille()));
-  for (let k = 0; k < 4; k++) m.k.push(chrono(frappe, false));
+  m.r.push(chronoSync(regles));
+  m.gr.push(chronoSync(() => render(etapeEleves(c), neuf())));
+  m.fl.push(await chrono(() => plancher(textesListe)));
+  m.pl.push(await chrono(liste));
+  m.fg.push(await chrono(() => plancher(textesGrille)));
+  m.pg.push(await chrono(() => grille()));
+  for (let k = 0; k < 4; k++) m.k.push(await chrono(frappe, false));
 }
 (window as unknown as { resultatsBanc: unknown }).resultatsBanc = {
   fiches: E.fiches.length,
