@@ -356,6 +356,18 @@ function radial(c: Contexte): TemplateResult {
       clic(e);
     }
   };
+  // A touch pressing an arrow turns the wheel until it lifts.
+  const toucher = (e: PointerEvent) => {
+    const f = (e.target as Element).closest?.('.fleche');
+    if (e.pointerType !== 'touch' || !f) return;
+    e.preventDefault();
+    const svgEl = carteDe(e);
+    relacher(svgEl);
+    lancer(svgEl, Number(f.getAttribute('data-sens')) as 1 | -1);
+  };
+  const lever = (e: PointerEvent) => {
+    if (e.pointerType === 'touch') arreter(carteDe(e));
+  };
   const molette = (e: WheelEvent) => {
     if (!zoomOk) return;
     e.preventDefault();
@@ -371,6 +383,7 @@ function radial(c: Contexte): TemplateResult {
   });
   return html`<div class="radial-cadre">
     <div class="radial-carte" @mouseover=${survol} @mousemove=${deplacer} @focusin=${focus} @click=${clic} @keydown=${touche} @wheel=${molette}
+      @pointerdown=${toucher} @pointerup=${lever} @pointercancel=${lever}
       @mouseleave=${(e: Event) => {
         const svgEl = carteDe(e);
         arreter(svgEl);

@@ -346,12 +346,20 @@ test('by keyboard: the radial map is one tab stop whose arrows move between segm
   await page.close();
 });
 
-test('with reduced motion the wheel does not turn and the arrow heads stand still; otherwise the heads run', async () => {
+test('a touch on an arrow turns the wheel until it lifts; with reduced motion the wheel does not turn and the arrow heads stand still; otherwise the heads run', async () => {
   const { page, erreurs } = await pagePrete();
   await page.click('#t-ref');
   const tetes = () => page.evaluate(() => [...document.querySelectorAll('.radial .tete')].map((t) => t.getAttribute('transform')).join(' | '));
   const avant = await tetes();
   await page.waitForFunction((a) => [...document.querySelectorAll('.radial .tete')].map((t) => t.getAttribute('transform')).join(' | ') !== a, avant);
+
+  // A touch pressing an arrow turns the wheel until it lifts.
+  await page.dispatchEvent('.radial .fleche[data-sens="1"] path', 'pointerdown', { pointerType: 'touch', bubbles: true });
+  await page.waitForFunction(() => document.querySelector('.radial .roue').getAttribute('transform') !== 'rotate(0 380 380)');
+  await page.dispatchEvent('.radial .fleche[data-sens="1"] path', 'pointerup', { pointerType: 'touch', bubbles: true });
+  const leve = await page.getAttribute('.radial .roue', 'transform');
+  await page.waitForTimeout(200);
+  assert.equal(await page.getAttribute('.radial .roue', 'transform'), leve);
 
   await page.emulateMedia({ reducedMotion: 'reduce' });
   // A repaint: the view switch away and back.
@@ -362,7 +370,7 @@ test('with reduced motion the wheel does not turn and the arrow heads stand stil
   assert.equal(await tetes(), fige);
   await page.hover('.radial .fleche[data-sens="1"] path', { force: true });
   await page.waitForTimeout(300);
-  assert.equal(await page.getAttribute('.radial .roue', 'transform'), 'rotate(0 380 380)');
+  assert.equal(await page.getAttribute('.radial .roue', 'transform'), leve);
   assert.equal(await tetes(), fige);
   assert.deepEqual(erreurs, []);
   await page.close();
