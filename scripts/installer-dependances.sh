@@ -14,7 +14,7 @@ paquets=(
   minisign
   dpkg-dev desktop-file-utils shared-mime-info xdg-utils libglib2.0-bin gtk-update-icon-cache
   chromium
-  libreoffice-writer-nogui libreoffice-calc-nogui python3-openpyxl python3-odf python3-lxml poppler-utils libxml2-utils
+  libreoffice-writer-nogui libreoffice-calc-nogui python3-openpyxl python3-odf python3-docx python3-lxml poppler-utils libxml2-utils
   fonts-liberation fonts-crosextra-carlito
 )
 

@@ -72,6 +72,7 @@ export function pixelsJauge(p: number | undefined, wpx: number, hpx: number, n: 
   // the distance to the rounded ends and the separators' coverage: the long straight stretches
   // repeat the same few columns, drawn once each.
   const rgba = new Uint8Array(largeur * hauteur * 4);
+  const rgba32 = new Uint32Array(rgba.buffer);
   const demi = 0.5 / k;
   const couvV = Array.from({ length: hauteur }, (_, py) => recouvrement((py + 0.5) / k - demi, (py + 0.5) / k + demi, 2.5, hpx - 2.5) * k);
   const colonnes = new Map<string, Uint8Array>();
@@ -120,7 +121,8 @@ export function pixelsJauge(p: number | undefined, wpx: number, hpx: number, n: 
       col = colonne(x, couvH);
       colonnes.set(cle, col);
     }
-    for (let py = 0, o = px * 4; py < hauteur; py++, o += largeur * 4) rgba.set(col.subarray(py * 4, py * 4 + 4), o);
+    const c32 = new Uint32Array(col.buffer);
+    for (let py = 0, o = px; py < hauteur; py++, o += largeur) rgba32[o] = c32[py]!;
   }
   return { largeur, hauteur, rgba };
 }
