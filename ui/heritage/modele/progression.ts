@@ -224,15 +224,17 @@ export function fichesDePromo(E: Pick<Espace, 'DATA' | 'promos' | 'fiches'>, p: 
   return E.fiches.filter((f) => promosOfF(E, f).includes(p));
 }
 
-/** The line keys under which a sheet holds a competency: its grouping's, or its own. */
-function clesDeCode(f: Fiche, code: string): string[] {
+/** Per competency code of a sheet, the line keys under which it holds it: its grouping's, or its own. */
+function clesParCodeDe(f: Fiche): Map<unknown, string[]> {
   const ops = new Set(objets(f.ops).map((o) => texte(o.id)));
-  const cles = new Set<string>();
+  const m = new Map<unknown, string[]>();
   for (const it of objets(f.items)) {
-    if (it.code !== code) continue;
-    cles.add(!vide(it.op) && ops.has(texte(it.op)) ? cleOp(texte(it.op)) : cleOne(code));
+    const cle = !vide(it.op) && ops.has(texte(it.op)) ? cleOp(texte(it.op)) : cleOne(it.code as string);
+    const cles = m.get(it.code);
+    if (!cles) m.set(it.code, [cle]);
+    else if (!cles.includes(cle)) cles.push(cle);
   }
-  return [...cles];
+  return m;
 }
 
 /** Each line key of a sheet with the competency codes it carries. */
@@ -340,13 +342,24 @@ export function vuePromo(E: Contexte, st: EtatProg, p: Promotion, sem: string, t
 
   const eleves = objets(p.liste).map((e) => texte(e.id)).filter(Boolean);
   const dansPromo = new Set(eleves);
+  // Each sheet read once: its line keys per competency code; the semester's sheets in date order.
+  const clesParCode = new Map(fs.map((f) => [f, clesParCodeDe(f)] as const));
+  const fsSemDates = parDate(fs.filter((f) => f.semestre === sem), (x) => texte(x.date));
+  const evaluee = new Map<Fiche, boolean>();
+  const estEvaluee = (f: Fiche) => {
+    let v = evaluee.get(f);
+    if (v === undefined) evaluee.set(f, (v = ST_RANK[statutOf(E, f, today)] >= 3));
+    return v;
+  };
   const lignes: LigneComp[] = comps.map((c) => {
-    const cover = fs.filter((f) => objets(f.items).some((it) => it.code === c.code));
+    const cover = fs.filter((f) => clesParCode.get(f)!.has(c.code));
     const inSem = cover.filter((f) => f.semestre === sem);
     const dernier = new Map<string, number>();
-    for (const f of parDate(inSem, (x) => texte(x.date))) {
-      for (const cle of clesDeCode(f, c.code)) {
-        for (const id of estObjet(f.res) ? Object.keys(f.res) : []) {
+    for (const f of fsSemDates) {
+      const cles = clesParCode.get(f)!.get(c.code);
+      if (!cles || !estObjet(f.res)) continue;
+      for (const cle of cles) {
+        for (const id of Object.keys(f.res)) {
           const v = niveauRef(f, f.res[id], cle, ref);
           if (v !== undefined) dernier.set(id, v);
         }
@@ -362,7 +375,7 @@ export function vuePromo(E: Contexte, st: EtatProg, p: Promotion, sem: string, t
     }
     let etat: EtatComp;
     if (!inSem.length) etat = cover.length ? 'autre' : 'todo';
-    else if (!inSem.some((f) => ST_RANK[statutOf(E, f, today)] >= 3)) etat = 'prevue';
+    else if (!inSem.some(estEvaluee)) etat = 'prevue';
     else etat = !E.MOD.eleves || (eleves.length > 0 && done === eleves.length) ? 'ok' : 'part';
     return {
       code: c.code,
