@@ -32,5 +32,8 @@ echo "==== Explorateur du référentiel : carte radiale et tableau compétences 
 echo "==== Export tableur : restitutions de 35 élèves en .xlsx et .ods, contre SheetJS écrivant les mêmes valeurs ===="
 (cd ui && node tests/bench/tableurs.bench.mjs)
 
+echo "==== Documents texte : restitutions de 35 élèves × 12 lignes en .docx et .odt, contre JSZip des mêmes parties ===="
+(cd ui && node tests/bench/textes.bench.mjs)
+
 echo "==== Coffre : ouverture, enregistrement, aller-retour du canal, mémoire ===="
 "$BUILD"/bench_coffre --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true

@@ -1,0 +1,6 @@
+// What the text documents' benchmark runs, bundled as the interface ships it: the spreadsheet
+// benchmark's workspace (one saved sheet, 35 students, 12 lines), and the Word and OpenDocument
+// text builders with their package parts.
+export { espaceBanc, contenuBanc, ELEVES, LIGNES } from '../tableurs/entree';
+export { buildDocx, partiesDocx, zipper, MIME_DOCX } from '../../../heritage/documents/docx';
+export { buildOdt, partiesOdt, zipperOdf } from '../../../heritage/documents/odt';
