@@ -51,9 +51,14 @@ function recouvrement(a: number, b: number, c: number, d: number): number {
 
 /**
  * The RGBA pixels (straight alpha) of a gauge of logical size wpx × hpx for value p (0..100, or
- * undefined for an empty gauge) on a scale of n levels, at three times that size.
+ * undefined for an empty gauge) on a scale of n levels, at three times that size. `colonnes` keeps
+ * the columns already drawn: a column depends on x only through the distances to the rounded ends
+ * and the separators' coverage, so the long straight stretches, and the left end of every gauge of
+ * one size and colour, are drawn once.
  */
-export function pixelsJauge(p: number | undefined, wpx: number, hpx: number, n: number): { largeur: number; hauteur: number; rgba: Uint8Array } {
+export function pixelsJauge(
+  p: number | undefined, wpx: number, hpx: number, n: number, colonnes: Map<string, Uint32Array> = new Map(),
+): { largeur: number; hauteur: number; rgba: Uint8Array } {
   const k = ECHELLE_JAUGE;
   const largeur = Math.round(wpx * k);
   const hauteur = Math.round(hpx * k);
@@ -68,36 +73,39 @@ export function pixelsJauge(p: number | undefined, wpx: number, hpx: number, n: 
     couleur: avecValeur && p > tp ? BLANC : GRIS_SEPARATEUR,
     alpha: avecValeur && p > tp ? 0.85 : 1,
   }));
-  // Premultiplied accumulation, then straight alpha for the PNG. A column depends on x only through
-  // the distance to the rounded ends and the separators' coverage: the long straight stretches
-  // repeat the same few columns, drawn once each.
   const rgba = new Uint8Array(largeur * hauteur * 4);
   const rgba32 = new Uint32Array(rgba.buffer);
   const demi = 0.5 / k;
   const couvV = Array.from({ length: hauteur }, (_, py) => recouvrement((py + 0.5) / k - demi, (py + 0.5) / k + demi, 2.5, hpx - 2.5) * k);
-  const colonnes = new Map<string, Uint8Array>();
-  const colonne = (x: number, couvH: readonly number[]): Uint8Array => {
+  const colonne = (x: number, couvH: readonly number[]): Uint32Array => {
     const col = new Uint8Array(hauteur * 4);
     for (let py = 0; py < hauteur; py++) {
       const y = (py + 0.5) / k;
+      // Premultiplied source-over of each layer, then straight alpha.
       let R = 0, G = 0, B = 0, A = 0;
-      // Source-over of colour c at coverage a.
-      const couches: [Rgb, number][] = [];
       const dPiste = distanceArrondi(x, y, 0.75, 0.75, tw, th, r) * k;
       const couvPiste = Math.min(1, Math.max(0, 0.5 - dPiste));
-      couches.push([BLANC, couvPiste]);
-      if (remplissage > 0 && couvPiste > 0) {
-        const dRemp = distanceArrondi(x, y, 0.75, 0.75, remplissage, th, r) * k;
-        couches.push([niveau, Math.min(couvPiste, Math.min(1, Math.max(0, 0.5 - dRemp)))]);
+      if (couvPiste > 0) {
+        R = 255 * couvPiste; G = 255 * couvPiste; B = 255 * couvPiste; A = couvPiste;
+        if (remplissage > 0) {
+          const a = Math.min(couvPiste, Math.min(1, Math.max(0, 0.5 - distanceArrondi(x, y, 0.75, 0.75, remplissage, th, r) * k)));
+          if (a > 0) {
+            R = niveau[0] * a + R * (1 - a); G = niveau[1] * a + G * (1 - a); B = niveau[2] * a + B * (1 - a); A = a + A * (1 - a);
+          }
+        }
       }
-      if (couvV[py]! > 0) separateurs.forEach((s, i) => couches.push([s.couleur, couvH[i]! * couvV[py]! * s.alpha]));
-      couches.push([GRIS_CONTOUR, Math.min(1, Math.max(0, 0.6 * k + 0.5 - Math.abs(dPiste)))]);
-      for (const [c, a] of couches) {
-        if (a <= 0) continue;
-        R = c[0] * a + R * (1 - a);
-        G = c[1] * a + G * (1 - a);
-        B = c[2] * a + B * (1 - a);
-        A = a + A * (1 - a);
+      if (couvV[py]! > 0) {
+        for (let i = 0; i < separateurs.length; i++) {
+          const s = separateurs[i]!;
+          const a = couvH[i]! * couvV[py]! * s.alpha;
+          if (a > 0) {
+            R = s.couleur[0] * a + R * (1 - a); G = s.couleur[1] * a + G * (1 - a); B = s.couleur[2] * a + B * (1 - a); A = a + A * (1 - a);
+          }
+        }
+      }
+      const a = Math.min(1, Math.max(0, 0.6 * k + 0.5 - Math.abs(dPiste)));
+      if (a > 0) {
+        R = GRIS_CONTOUR[0] * a + R * (1 - a); G = GRIS_CONTOUR[1] * a + G * (1 - a); B = GRIS_CONTOUR[2] * a + B * (1 - a); A = a + A * (1 - a);
       }
       if (A > 0) {
         col[py * 4] = Math.round(R / A);
@@ -106,23 +114,29 @@ export function pixelsJauge(p: number | undefined, wpx: number, hpx: number, n: 
         col[py * 4 + 3] = Math.round(A * 255);
       }
     }
-    return col;
+    return new Uint32Array(col.buffer);
   };
   const bout = (x: number, longueur: number) => Math.max(0, Math.abs(x - (0.75 + longueur / 2)) - longueur / 2 + r);
+  const base = `${wpx}x${hpx}|${niveau.join(',')}|`;
+  const couvH: number[] = separateurs.map(() => 0);
   for (let px = 0; px < largeur; px++) {
     const x = (px + 0.5) / k;
-    const couvH = separateurs.map((s) => recouvrement(x - demi, x + demi, s.x - 0.4, s.x + 0.4) * k);
+    let cle = base;
+    for (let i = 0; i < separateurs.length; i++) {
+      const s = separateurs[i]!;
+      couvH[i] = recouvrement(x - demi, x + demi, s.x - 0.4, s.x + 0.4) * k;
+      if (couvH[i]! > 0) cle += `s${s.alpha}:${couvH[i]!.toFixed(6)}`;
+    }
     const qr = remplissage > 0 ? bout(x, remplissage) : Infinity;
     // Beyond the fill's rounded end by more than a pixel, the fill paints nothing in this column.
-    const etatRemp = (qr - r) * k >= 0.5 ? 'hors' : qr.toFixed(9);
-    const cle = `${bout(x, tw).toFixed(9)}|${etatRemp}|${couvH.map((c) => c.toFixed(9)).join(',')}`;
+    cle += (qr - r) * k >= 0.5 ? '|hors|' : `|${qr.toFixed(6)}|`;
+    cle += bout(x, tw).toFixed(6);
     let col = colonnes.get(cle);
     if (!col) {
       col = colonne(x, couvH);
       colonnes.set(cle, col);
     }
-    const c32 = new Uint32Array(col.buffer);
-    for (let py = 0, o = px; py < hauteur; py++, o += largeur) rgba32[o] = c32[py]!;
+    for (let py = 0, o = px; py < hauteur; py++, o += largeur) rgba32[o] = col[py]!;
   }
   return { largeur, hauteur, rgba };
 }
@@ -181,8 +195,8 @@ export function encoderPng(largeur: number, hauteur: number, rgba: Uint8Array): 
 }
 
 /** `gaugePng`: the PNG bytes of a gauge of logical size wpx × hpx. */
-export function gaugePng(p: number | undefined, wpx: number, hpx: number, n: number): Uint8Array {
-  const { largeur, hauteur, rgba } = pixelsJauge(p, wpx, hpx, n);
+export function gaugePng(p: number | undefined, wpx: number, hpx: number, n: number, colonnes?: Map<string, Uint32Array>): Uint8Array {
+  const { largeur, hauteur, rgba } = pixelsJauge(p, wpx, hpx, n, colonnes);
   return encoderPng(largeur, hauteur, rgba);
 }
 
@@ -201,6 +215,7 @@ export interface ImageJauge {
 export class JeuJauges {
   readonly images: ImageJauge[] = [];
   private readonly parCle = new Map<string, ImageJauge>();
+  private readonly colonnes = new Map<string, Uint32Array>();
   constructor(private readonly niveaux: number) {}
 
   /** The image of value p (or none) for a gauge W twips wide. */
@@ -211,7 +226,7 @@ export class JeuJauges {
       const wpx = Math.max(1, Math.round(W / 8));
       const hpx = Math.max(10, Math.round((wpx * HAUTEUR_JAUGE) / W));
       const k = this.images.length + 1;
-      img = { rid: `rIdG${k}`, fichier: `g${k}.png`, octets: gaugePng(p, wpx, hpx, this.niveaux) };
+      img = { rid: `rIdG${k}`, fichier: `g${k}.png`, octets: gaugePng(p, wpx, hpx, this.niveaux, this.colonnes) };
       this.images.push(img);
       this.parCle.set(cle, img);
     }

@@ -106,6 +106,14 @@ describe('gauge image', () => {
 });
 
 describe('gauge image set', () => {
+  it('columns shared between the gauges of a document draw the same pixels as a gauge drawn alone', () => {
+    const colonnes = new Map<string, Uint32Array>();
+    for (const p of [undefined, 0, 12, 15, 47.5, 50, 84, 85, 100]) {
+      expect(Buffer.from(gaugePng(p, W, H, 4, colonnes)).equals(Buffer.from(gaugePng(p, W, H, 4))), String(p)).toBe(true);
+    }
+    expect(Buffer.from(gaugePng(30, 250, 35, 5, colonnes)).equals(Buffer.from(gaugePng(30, 250, 35, 5)))).toBe(true);
+  });
+
   it('draws one image per value and width, numbered in creation order', () => {
     const jeu = new JeuJauges(4);
     const a = jeu.image(40, 3550);
