@@ -110,7 +110,7 @@ function vueDePromo(c: Contexte, k: Cadre, p: Promotion): TemplateResult {
     </section>
     ${v.vide
       ? html`<p class="panel" id="prog-rien">${RIEN_A_AFFICHER}</p>`
-      : v.blocs.map((b) => html`<section class="panel" aria-labelledby=${`prog-bloc-${b.num}`} tabindex=${c.DEVICE.phone ? '0' : nothing}>
+      : v.blocs.map((b) => html`<section class="panel prog-bloc" aria-labelledby=${`prog-bloc-${b.num}`} tabindex=${c.DEVICE.phone ? '0' : nothing}>
           <h3 id=${`prog-bloc-${b.num}`}>${b.titre}</h3>
           <table class="prog-table">
             <colgroup><col class="c-etat" /><col /><col class="c-fiches" />${c.E.MOD.eleves ? html`<col class="c-repartition" />` : nothing}</colgroup>
@@ -177,13 +177,13 @@ function vueDEleve(c: Contexte, k: Cadre, p: Promotion): TemplateResult {
     <section class="panel" aria-labelledby="prog-acq-entete">
       <h2 id="prog-acq-entete">${v.entete}</h2>
       ${v.blocs.length
-        ? v.blocs.map((b) => html`<h3 id=${`prog-abloc-${b.num}`}>${b.titre}</h3>
+        ? v.blocs.map((b) => html`<div class="prog-bloc"><h3 id=${`prog-abloc-${b.num}`}>${b.titre}</h3>
             <table class="prog-table" aria-labelledby=${`prog-abloc-${b.num}`}>
               <colgroup><col class="c-etat" /><col /><col class="c-classe" /><col class="c-trajectoire" />${c.E.MOD.dn ? html`<col class="c-paliers" />` : nothing}</colgroup>
               <thead><tr><th scope="col">Niveau</th><th scope="col">Compétence</th><th scope="col">Classe</th><th scope="col">Trajectoire</th>
                 ${c.E.MOD.dn ? html`<th scope="col">Niveaux DN MADE</th>` : nothing}</tr></thead>
               <tbody>${b.lignes.map((l) => ligneAcq(c, l, ref))}</tbody>
-            </table>`)
+            </table></div>`)
         : html`<p id="prog-pas-de-niveau">${PAS_DE_NIVEAU}</p>`}
     </section>
     <p class="aide">${aideEleve(!!c.E.MOD.dn)}</p>`;
