@@ -605,19 +605,22 @@ export function vueEleve(E: Contexte, st: EtatProg, p: Promotion, sem: string, t
   };
   /** Per competency, a student's records in dateOf order; sheets where he is "nr" or "disp" are skipped when asked. */
   const triees = parDate(fs.filter(avant), dateOf);
-  const lignesDe = new Map(triees.map((f) => [f, [...codesParCle(f)]] as const));
+  // What a record takes from its sheet, read once per sheet.
+  const lues = triees.map((f) => {
+    const semF = texte(f.semestre);
+    return { f, eleves: listes.get(f)!, lignes: [...codesParCle(f)], sem: semF, annee: anneeOf(semF), date: dateOf(f) };
+  });
   const releves = (id: string, sauterAbsents: boolean) => {
     const m = new Map<string, Enregistrement[]>();
-    for (const f of triees) {
-      if (!listes.get(f)!.has(id)) continue;
+    for (const { f, eleves: ids, lignes, sem: semF, annee, date } of lues) {
+      if (!ids.has(id)) continue;
       const r = resDe(f, id);
       if (r === undefined) continue;
-      const est = estOf(r);
-      if (sauterAbsents && (est === 'nr' || est === 'disp')) continue;
-      for (const [cle, codes] of lignesDe.get(f)!) {
+      if (sauterAbsents && ['nr', 'disp'].includes(estOf(r))) continue;
+      for (const [cle, codes] of lignes) {
         const v = niveauRef(f, r, cle, ref);
         if (v === undefined) continue;
-        const rec: Enregistrement = { sem: texte(f.semestre), niv: v, annee: anneeOf(texte(f.semestre)), date: dateOf(f), fiche: f.id };
+        const rec: Enregistrement = { sem: semF, niv: v, annee, date, fiche: f.id };
         for (const code of codes) {
           const liste = m.get(code);
           if (liste) liste.push(rec);
