@@ -3,7 +3,7 @@
 // text of each step, one-column grids at 860 px and less, the phone's tab bar along the bottom with
 // its short labels and 44 px targets, the last list row scrollable above it; the colours following
 // the system's appearance live; axe-core on every tab, pane and students' data dialog in the phone
-// and the desktop layout.
+// and the desktop layout, with every field's boundary at 3:1 or more.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { servir, lancerChromium, construireBanc, INTERFACE } from './serveur.mjs';
@@ -162,17 +162,49 @@ async function choisir(page, sel) {
   await page.waitForFunction(() => document.getAnimations().every((a) => a.playState !== 'running'));
 }
 
-/** Every tab, then every pane of its sub-navigation, each checked by axe-core. */
+/** The fields of the view whose boundary is under 3:1 against what they sit on, in both appearances. */
+async function bordsFaibles(page) {
+  const faibles = [];
+  for (const apparence of ['light', 'dark']) {
+    await page.emulateMedia({ colorScheme: apparence, reducedMotion: 'reduce' });
+    faibles.push(...(await page.evaluate(() => {
+      const canal = (c) => (c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4);
+      const luminance = (texte) => {
+        const n = texte.match(/[\d.]+/g).map(Number);
+        const [r, g, b] = (texte.startsWith('color(') ? n.slice(0, 3) : n.slice(0, 3).map((v) => v / 255)).map(canal);
+        return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+      };
+      const fond = (el) => {
+        for (let e = el.parentElement; e; e = e.parentElement) {
+          const c = getComputedStyle(e).backgroundColor;
+          if (!/^rgba\(0, 0, 0, 0\)$|transparent/.test(c)) return c;
+        }
+        return getComputedStyle(document.body).backgroundColor;
+      };
+      const champs = document.querySelectorAll('main input:not([type=checkbox]):not([type=radio]):not([type=range]):not([type=hidden]), main select, main textarea');
+      return [...champs].filter((e) => e.getClientRects().length).flatMap((e) => {
+        const [a, b] = [luminance(getComputedStyle(e).borderTopColor), luminance(fond(e))];
+        const k = (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05);
+        return k < 3 ? [`${e.tagName.toLowerCase()}#${e.id} ${k.toFixed(2)}`] : [];
+      });
+    })).map((f) => `${apparence} bord ${f}`));
+  }
+  await page.emulateMedia({ colorScheme: 'light', reducedMotion: null });
+  return faibles;
+}
+
+/** Every tab, then every pane of its sub-navigation, each checked by axe-core and for its fields' boundaries. */
 async function auditOnglets(page) {
   const problemes = [];
+  const constats = async () => [...(await problemesAxe(page)), ...(await bordsFaibles(page))];
   for (const onglet of ONGLETS) {
     await choisir(page, `#t-${onglet}`);
-    problemes.push(...(await problemesAxe(page)).map((p) => `${onglet} ${p}`));
+    problemes.push(...(await constats()).map((p) => `${onglet} ${p}`));
     const volets = await page.evaluate(() =>
       [...document.querySelectorAll('.vue:not([hidden]) .sous-nav [role=tab]')].map((b) => b.id).filter(Boolean));
     for (const id of volets) {
       await choisir(page, `#${id}`);
-      problemes.push(...(await problemesAxe(page)).map((p) => `${onglet}/${id} ${p}`));
+      problemes.push(...(await constats()).map((p) => `${onglet}/${id} ${p}`));
     }
   }
   return problemes;
@@ -199,7 +231,7 @@ async function auditDonneesEleves(page) {
 }
 
 for (const [largeur, telephone] of [[390, true], [1280, false]]) {
-  test(`axe-core finds nothing serious on any tab, pane or students' data dialog (${telephone ? 'phone' : 'desktop'})`, async () => {
+  test(`axe-core finds nothing serious, and every field has a visible boundary, on any tab, pane or students' data dialog (${telephone ? 'phone' : 'desktop'})`, async () => {
     const { page, erreurs, fermer } = await pageExemple(largeur, 'light', telephone);
     const problemes = [...(await auditOnglets(page)), ...(await auditDonneesEleves(page))];
     assert.deepEqual(problemes, []);
