@@ -2,7 +2,7 @@
 // the percentage in the colour of the level reached, with separators at the inner level bounds.
 // Drawn without any canvas (the documents are built away from the page's drawing surface): each
 // shape is a distance field sampled at the pixel centres, with one device pixel of anti-aliasing,
-// composited like a canvas does, and encoded as PNG (8-bit RGBA, zlib by pako).
+// composited like a canvas does, and encoded as PNG (zlib by pako).
 import { deflate } from 'pako';
 import { pctBounds, pctLvl } from '../modele/resultats';
 
@@ -157,19 +157,46 @@ function crc32(octets: Uint8Array, debut: number, fin: number): number {
   return (c ^ 0xffffffff) >>> 0;
 }
 
-/** A PNG file of RGBA pixels: each row filtered "Up" (the rows of a gauge repeat), zlib-compressed. */
+/**
+ * A PNG file of RGBA pixels. A gauge holds fewer than 256 colours (its anti-aliased edges blend a
+ * handful of them): it is then written with a palette and its transparencies, one byte per pixel,
+ * else as 8-bit RGBA. Rows are filtered "Up" (the rows of a gauge nearly repeat), zlib-compressed.
+ */
 export function encoderPng(largeur: number, hauteur: number, rgba: Uint8Array): Uint8Array {
-  const ligne = largeur * 4;
+  const px32 = new Uint32Array(rgba.buffer, rgba.byteOffset, largeur * hauteur);
+  const index = new Map<number, number>();
+  const indices = new Uint8Array(largeur * hauteur);
+  let palette = true;
+  for (let i = 0, precedent = -1, k = 0; i < px32.length; i++) {
+    const c = px32[i]!;
+    if (c !== precedent) {
+      let j = index.get(c);
+      if (j === undefined) {
+        if (index.size === 256) {
+          palette = false;
+          break;
+        }
+        j = index.size;
+        index.set(c, j);
+      }
+      k = j;
+      precedent = c;
+    }
+    indices[i] = k;
+  }
+  const octetsPixel = palette ? 1 : 4;
+  const source = palette ? indices : rgba;
+  const ligne = largeur * octetsPixel;
   const filtre = new Uint8Array((ligne + 1) * hauteur);
   for (let y = 0; y < hauteur; y++) {
     const o = y * (ligne + 1);
     const src = y * ligne;
     if (y === 0) {
       filtre[o] = 0;
-      filtre.set(rgba.subarray(0, ligne), o + 1);
+      filtre.set(source.subarray(0, ligne), o + 1);
     } else {
       filtre[o] = 2;
-      for (let i = 0; i < ligne; i++) filtre[o + 1 + i] = (rgba[src + i]! - rgba[src - ligne + i]!) & 0xff;
+      for (let i = 0; i < ligne; i++) filtre[o + 1 + i] = (source[src + i]! - source[src - ligne + i]!) & 0xff;
     }
   }
   const idat = deflate(filtre, { level: 6 });
@@ -177,8 +204,21 @@ export function encoderPng(largeur: number, hauteur: number, rgba: Uint8Array): 
   const v = new DataView(ihdr.buffer);
   v.setUint32(0, largeur);
   v.setUint32(4, hauteur);
-  ihdr.set([8, 6, 0, 0, 0], 8);
-  const morceaux: [string, Uint8Array][] = [['IHDR', ihdr], ['IDAT', idat], ['IEND', new Uint8Array(0)]];
+  ihdr.set([8, palette ? 3 : 6, 0, 0, 0], 8);
+  const morceaux: [string, Uint8Array][] = [['IHDR', ihdr]];
+  if (palette) {
+    const plte = new Uint8Array(index.size * 3);
+    const trns = new Uint8Array(index.size);
+    const octets = new Uint8Array(4);
+    const vue = new Uint32Array(octets.buffer);
+    for (const [c, j] of index) {
+      vue[0] = c;
+      plte.set(octets.subarray(0, 3), j * 3);
+      trns[j] = octets[3]!;
+    }
+    morceaux.push(['PLTE', plte], ['tRNS', trns]);
+  }
+  morceaux.push(['IDAT', idat], ['IEND', new Uint8Array(0)]);
   const total = 8 + morceaux.reduce((s, [, d]) => s + 12 + d.length, 0);
   const png = new Uint8Array(total);
   const vp = new DataView(png.buffer);

@@ -4,46 +4,54 @@ import { describe, expect, it } from 'vitest';
 import { inflateSync } from 'node:zlib';
 import { couleurJauge, gaugePng, JeuJauges } from '../documents/jauge-png';
 
-/** Decodes the PNGs this module writes (RGBA 8-bit, filters None and Up). */
-function lirePng(png: Uint8Array): { largeur: number; hauteur: number; pixel: (x: number, y: number) => string } {
+/** Decodes the PNGs this module writes (8-bit RGBA or palette with transparencies; filters None and Up). */
+function lirePng(png: Uint8Array): { largeur: number; hauteur: number; type: number; pixel: (x: number, y: number) => string } {
   expect([...png.subarray(0, 8)]).toEqual([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
   const v = new DataView(png.buffer, png.byteOffset, png.byteLength);
   let o = 8;
-  let largeur = 0, hauteur = 0;
+  let largeur = 0, hauteur = 0, type = 0;
+  let plte: Uint8Array = new Uint8Array(0);
+  let trns: Uint8Array = new Uint8Array(0);
   const idat: Uint8Array[] = [];
   const types: string[] = [];
   while (o < png.length) {
     const n = v.getUint32(o);
-    const type = String.fromCharCode(...png.subarray(o + 4, o + 8));
-    types.push(type);
+    const nom = String.fromCharCode(...png.subarray(o + 4, o + 8));
+    types.push(nom);
     const d = png.subarray(o + 8, o + 8 + n);
-    if (type === 'IHDR') {
+    if (nom === 'IHDR') {
       largeur = v.getUint32(o + 8);
       hauteur = v.getUint32(o + 12);
-      expect([...d.subarray(8)]).toEqual([8, 6, 0, 0, 0]);
+      type = d[9]!;
+      expect([d[8], d[10], d[11], d[12]]).toEqual([8, 0, 0, 0]);
     }
-    if (type === 'IDAT') idat.push(d);
+    if (nom === 'PLTE') plte = d;
+    if (nom === 'tRNS') trns = d;
+    if (nom === 'IDAT') idat.push(d);
     o += 12 + n;
   }
-  expect(types).toEqual(['IHDR', 'IDAT', 'IEND']);
+  expect(types).toEqual(type === 3 ? ['IHDR', 'PLTE', 'tRNS', 'IDAT', 'IEND'] : ['IHDR', 'IDAT', 'IEND']);
   const brut = inflateSync(Buffer.concat(idat));
-  const ligne = largeur * 4;
-  const rgba = new Uint8Array(ligne * hauteur);
+  const bpp = type === 3 ? 1 : 4;
+  const ligne = largeur * bpp;
+  const data = new Uint8Array(ligne * hauteur);
   for (let y = 0; y < hauteur; y++) {
     const f = brut[y * (ligne + 1)]!;
     for (let i = 0; i < ligne; i++) {
       const x = brut[y * (ligne + 1) + 1 + i]!;
-      rgba[y * ligne + i] = f === 2 && y > 0 ? (x + rgba[(y - 1) * ligne + i]!) & 0xff : x;
+      data[y * ligne + i] = f === 2 && y > 0 ? (x + data[(y - 1) * ligne + i]!) & 0xff : x;
     }
   }
   const hex = (n: number) => n.toString(16).padStart(2, '0').toUpperCase();
   return {
     largeur,
     hauteur,
+    type,
     // Logical coordinates (three device pixels each): "#RRGGBBAA".
     pixel: (x, y) => {
-      const i = (Math.floor(y * 3) * largeur + Math.floor(x * 3)) * 4;
-      return `#${[...rgba.subarray(i, i + 4)].map(hex).join('')}`;
+      const i = Math.floor(y * 3) * largeur + Math.floor(x * 3);
+      const c = type === 3 ? [...plte.subarray(data[i]! * 3, data[i]! * 3 + 3), trns[data[i]!] ?? 255] : [...data.subarray(i * 4, i * 4 + 4)];
+      return `#${c.map(hex).join('')}`;
     },
   };
 }
@@ -102,6 +110,23 @@ describe('gauge image', () => {
     const hex = `#${melange.map((n) => n.toString(16).toUpperCase()).join('')}FF`;
     expect(img.pixel(separateur(15), milieu)).toBe(hex);
     expect(img.pixel(separateur(85), milieu)).toBe('#C6CCD5FF');
+  });
+});
+
+describe('PNG encoding', () => {
+  it('a palette while the colours fit in 256, else 8-bit RGBA, the same pixels either way', async () => {
+    const { encoderPng } = await import('../documents/jauge-png');
+    const rgba = new Uint8Array(20 * 20 * 4);
+    for (let i = 0; i < 400; i++) rgba.set([i % 256, Math.floor(i / 256) * 40, 7, i % 3 ? 255 : 128], i * 4);
+    const riche = lirePng(encoderPng(20, 20, rgba));
+    expect(riche.type).toBe(6);
+    const pauvre = lirePng(encoderPng(20, 20, rgba.map((b, i) => (i % 4 === 0 ? b % 50 : b))));
+    expect(pauvre.type).toBe(3);
+    for (const [x, y] of [[0, 0], [5.5, 3], [6.34, 6.34]] as const) {
+      const i = (Math.floor(y * 3) * 20 + Math.floor(x * 3)) * 4;
+      expect(riche.pixel(x, y)).toBe(`#${[...rgba.subarray(i, i + 4)].map((n) => n.toString(16).padStart(2, '0').toUpperCase()).join('')}`);
+      expect(pauvre.pixel(x, y)).toBe(`#${[rgba[i]! % 50, ...rgba.subarray(i + 1, i + 4)].map((n) => n.toString(16).padStart(2, '0').toUpperCase()).join('')}`);
+    }
   });
 });
 
