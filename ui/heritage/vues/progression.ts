@@ -122,13 +122,9 @@ function vueDePromo(c: Contexte, k: Cadre, p: Promotion): TemplateResult {
     <p class="aide">${AIDE_PROMO}</p>`;
 }
 
-function pilule(niv: number, ref: EchelleRef): TemplateResult {
-  return html`<span class="prog-niveau" style=${`background:${nivColor(niv, ref.NL)}`}>${ref.LV[niv] ?? '—'}</span>`;
-}
-
 function ligneAcq(c: Contexte, l: LigneAcq, ref: EchelleRef): TemplateResult {
   return html`<tr id=${`prog-a-${l.code.replace(/[^A-Za-z0-9]/g, '-')}`} class=${l.acquise ? 'acquise' : ''}>
-    <td>${pilule(l.actuel, ref)}</td>
+    <td><span class="prog-niveau" style=${`background:${nivColor(l.actuel, ref.NL)}`}>${ref.LV[l.actuel] ?? '—'}</span></td>
     <th scope="row"><b>${l.code}</b> ${l.libelle}</th>
     <td>${l.classe ? html`${l.classe.texte} <div>${l.classe.position}</div>` : '—'}</td>
     <td>${l.trajectoire.map((r, i) => `${i ? ` ${l.fleches[i - 1]} ` : ''}${r.sem} · ${ref.LV[r.niv]}`).join('')}
