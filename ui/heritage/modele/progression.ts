@@ -603,38 +603,42 @@ export function vueEleve(E: Contexte, st: EtatProg, p: Promotion, sem: string, t
     const r = rangSem(texte(f.semestre));
     return r >= 0 && r <= jusqua;
   };
-  /** Per competency, a student's records in dateOf order; sheets where he is "nr" or "disp" are skipped when asked. */
   const triees = parDate(fs.filter(avant), dateOf);
   // What a record takes from its sheet, read once per sheet.
   const lues = triees.map((f) => {
     const semF = texte(f.semestre);
     return { f, eleves: listes.get(f)!, lignes: [...codesParCle(f)], sem: semF, annee: anneeOf(semF), date: dateOf(f) };
   });
-  const releves = (id: string, sauterAbsents: boolean) => {
-    const m = new Map<string, Enregistrement[]>();
-    for (const { f, eleves: ids, lignes, sem: semF, annee, date } of lues) {
-      if (!ids.has(id)) continue;
-      const r = resDe(f, id);
+  // Each level a student has, in dateOf order: the code(s) of its line, and its sheet's reading.
+  const parcourir = (id: string, sauterAbsents: boolean, voir: (codes: string[], v: number, x: (typeof lues)[number]) => void) => {
+    for (const x of lues) {
+      if (!x.eleves.has(id)) continue;
+      const r = resDe(x.f, id);
       if (r === undefined) continue;
       if (sauterAbsents && ['nr', 'disp'].includes(estOf(r))) continue;
-      for (const [cle, codes] of lignes) {
-        const v = niveauRef(f, r, cle, ref);
-        if (v === undefined) continue;
-        const rec: Enregistrement = { sem: semF, niv: v, annee, date, fiche: f.id };
-        for (const code of codes) {
-          const liste = m.get(code);
-          if (liste) liste.push(rec);
-          else m.set(code, [rec]);
-        }
+      for (const [cle, codes] of x.lignes) {
+        const v = niveauRef(x.f, r, cle, ref);
+        if (v !== undefined) voir(codes, v, x);
       }
     }
-    return m;
   };
-  const miens = releves(el.id, false);
+  const miens = new Map<string, Enregistrement[]>();
+  parcourir(el.id, false, (codes, v, x) => {
+    const rec: Enregistrement = { sem: x.sem, niv: v, annee: x.annee, date: x.date, fiche: x.f.id };
+    for (const code of codes) {
+      const liste = miens.get(code);
+      if (liste) liste.push(rec);
+      else miens.set(code, [rec]);
+    }
+  });
+  // The class: each student's latest level per competency, his "nr" and "disp" sheets left out.
   const classe = new Map<string, number[]>();
   for (const e of eleves) {
-    for (const [code, recs] of releves(e.id, true)) {
-      const niv = recs[recs.length - 1]!.niv;
+    const dernier = new Map<string, number>();
+    parcourir(e.id, true, (codes, v) => {
+      for (const code of codes) dernier.set(code, v);
+    });
+    for (const [code, niv] of dernier) {
       const liste = classe.get(code);
       if (liste) liste.push(niv);
       else classe.set(code, [niv]);
