@@ -263,6 +263,20 @@ describe('the student view', () => {
     expect([s1.actuel, s1.acquise, s1.tendance]).toEqual([2, true, '1 évaluation']);
   });
 
+  it('the class position takes each classmate\'s latest level, leaving out sheets he did not hand in or was exempted from', () => {
+    const { E } = atelier();
+    const c = compDe(E, 'S3');
+    E.fiches = [
+      fiche(E, 'A', { date: '2025-10-01', items: [item(c)], res: { s1: niv([c], 1), s2: niv([c], 3), s3: niv([c], 3) } }),
+      // Later, with stale levels kept: s2 "Non rendu", s3 "Dispensé"; s1 entered.
+      fiche(E, 'B', { date: '2025-10-20', items: [item(c)], res: { s1: niv([c], 2), s2: { ...niv([c], 0), nr: '2025-10-21' }, s3: { ...niv([c], 0), disp: '2025-10-21' } } }),
+    ];
+    const l = vueEleve(E, etat({ el: 's1' }), pO2(E), 'S3', AUJ).blocs.flatMap((b) => b.lignes).find((x) => x.code === c)!;
+    // s1 2, s2 3, s3 3 → mean 2.67 → level 3, above s1's 2.
+    expect(l.classe).toEqual({ texte: `Classe : en moyenne « ${echelleRef(E).LV[3]} » (3 élèves)`, position: '▼ en dessous' });
+    expect(l.trajectoire.map((r) => r.niv)).toEqual([1, 2]);
+  });
+
   it('the latest level follows `date` in the promotion view and `dateOf` in the student view', () => {
     const { E } = atelier();
     const c = compDe(E, 'S3');
