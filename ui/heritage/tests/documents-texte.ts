@@ -1,14 +1,13 @@
-// @vitest-environment jsdom
 // The Word and OpenDocument text documents. Their structure first (sheets, page breaks, shared
 // gauge images, the spanning cell of a sheet without lines, what the teacher typed), then the four
 // layers other programs see (no single one catches every break, and LibreOffice exits 0 on files
 // it cannot load): 1. the package and its markup; 2. the OpenDocument parts against the OASIS
 // RelaxNG 1.3 schema; 3. python-docx and odfpy reading them back; 4. one LibreOffice conversion of
-// every file to PDF, then each PDF's pages, text and pictures.
-// Layers 2 to 4 need LibreOffice, xmllint, poppler-utils, python3-docx and python3-odf
-// (scripts/installer-dependances.sh); skipped without them, except under CI=true.
+// every file to PDF (the batch shared with the spreadsheets, see libreoffice.ts), then each PDF's
+// pages, text and pictures. Registered by documents.test.ts, which builds the files with
+// `preparerTextes` first.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { execFileSync, spawn, spawnSync } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
@@ -20,13 +19,12 @@ import type { ContenuDocument } from '../modele/export';
 import { pctLvl } from '../modele/resultats';
 import type { Espace } from '../modele/types';
 import { contenu } from './export-fixtures';
+import { lot, PYTHON, sauter, SCHEMAS } from './libreoffice';
 import { validerOdf, verifierPaquet } from './paquets';
 import { verifierDocx, verifierOdt } from './paquets-texte';
 
 const ICI = dirname(fileURLToPath(import.meta.url));
-const SCHEMAS = process.env.ZELMO_SCHEMAS_ODF ?? '/work/shared/donnees/odf';
 const LECTEUR = resolve(ICI, '../../tests/documents/lire_textes.py');
-const PYTHON = '/usr/bin/python3';
 
 const OBS_PIEGE = 'Il a dit « très bien » puis "parfait" <b>&amp;</b> 🎨\u0007 fin\uD800.';
 const OBS_LUE = 'Il a dit « très bien » puis "parfait" <b>&amp;</b> 🎨 fin.';
@@ -98,26 +96,13 @@ describe('text documents: structure', () => {
   });
 });
 
-function present(cmd: string, args: string[]): boolean {
-  return spawnSync(cmd, args, { stdio: 'ignore' }).status === 0;
-}
-const manquants = [
-  ['soffice', present('soffice', ['--version'])],
-  ['xmllint', present('xmllint', ['--version'])],
-  ['pdftotext', present('pdftotext', ['-v'])],
-  ['python3-docx/odf', present(PYTHON, ['-c', 'import docx, odf'])],
-  ['schémas ODF', existsSync(join(SCHEMAS, 'odf1.3-schema.rng'))],
-].filter(([, ok]) => !ok).map(([nom]) => nom);
-const sauter = manquants.length > 0 && process.env.CI !== 'true';
 
 const dossier = mkdtempSync(join(tmpdir(), 'zelmo-textes-'));
 const docs: Doc[] = [];
-let conversion: Promise<string> = Promise.resolve('');
 afterAll(() => rmSync(dossier, { recursive: true, force: true }));
 
-describe.skipIf(sauter)('text documents seen by other programs', () => {
-  beforeAll(async () => {
-    expect(manquants, `outils absents : ${manquants.join(', ')}`).toEqual([]);
+/** Builds every text document; returns their paths for the shared LibreOffice batch. */
+export async function preparerTextes(): Promise<string[]> {
     const cas: [string, ContenuDocument][] = [
       ['classe-restitutions', contenu(0, true, classeEntiere)],
       ['projet-vierge', contenu(0, false)],
@@ -133,19 +118,10 @@ describe.skipIf(sauter)('text documents seen by other programs', () => {
         docs.push({ nom, kind, c, octets, chemin });
       }
     }
-    // One LibreOffice run for every file, with a private profile, awaited by layer 4.
-    const profil = mkdtempSync(join(tmpdir(), 'zelmo-lo-'));
-    conversion = new Promise((fini) => {
-      const p = spawn('timeout', ['300', 'soffice', `-env:UserInstallation=file://${profil}`, '--headless', '--norestore', '--convert-to', 'pdf', '--outdir', join(dossier, 'pdf'), ...docs.map((d) => d.chemin)]);
-      let sortie = '';
-      p.stdout.on('data', (x) => (sortie += x));
-      p.stderr.on('data', (x) => (sortie += x));
-      p.on('close', () => {
-        rmSync(profil, { recursive: true, force: true });
-        fini(sortie);
-      });
-    });
-  }, 120_000);
+    return docs.map((d) => d.chemin);
+}
+
+describe.skipIf(sauter)('text documents seen by other programs', () => {
 
   /** Sheets of a document, and the gauges it places. */
   const feuilles = (d: Doc) => Math.max(1, d.c.eleves.length);
@@ -236,13 +212,13 @@ describe.skipIf(sauter)('text documents seen by other programs', () => {
   }, 60_000);
 
   it('4. LibreOffice turns every file into a PDF: landscape pages, one or more per sheet, none empty, every gauge drawn', async () => {
-    const sortieSoffice = await conversion;
+    const sortieSoffice = await lot.sortie;
     expect(sortieSoffice).not.toMatch(/^Error:/m);
-    const pdfs = readdirSync(join(dossier, 'pdf'));
+    const pdfs = readdirSync(lot.dossier);
     for (const d of docs) {
       const base = `${d.nom}-${d.kind}.pdf`;
       expect(pdfs, `${d.chemin} non converti\n${sortieSoffice}`).toContain(base);
-      const chemin = join(dossier, 'pdf', base);
+      const chemin = join(lot.dossier, base);
       const info = execFileSync('pdfinfo', [chemin], { encoding: 'utf8' });
       const pages = Number(/Pages:\s+(\d+)/.exec(info)?.[1]);
       const [l = 0, h = 0] = /Page size:\s+([\d.]+) x ([\d.]+)/.exec(info)!.slice(1).map(Number);

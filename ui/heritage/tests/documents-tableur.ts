@@ -1,15 +1,14 @@
-// @vitest-environment jsdom
 // The spreadsheets as other programs receive them, in four layers (no single one catches every
 // break, and LibreOffice exits 0 on files it cannot load):
 // 1. the package: ZIP checksums, well-formed parts, content types, relationships, worksheet element
 //    order, the OpenDocument mimetype entry and manifest;
 // 2. the OpenDocument parts against the OASIS RelaxNG schemas;
 // 3. independent readers (openpyxl, odfpy) reading back names, cells, merges, widths, heights;
-// 4. one LibreOffice conversion of every file to PDF, then the PDFs' pages and text.
-// Needs LibreOffice, xmllint, poppler-utils and python3-openpyxl/odf (scripts/installer-dependances.sh);
-// skipped without them, except under CI=true where their absence fails.
+// 4. the LibreOffice conversion of every file to PDF (the batch shared with the text documents, see
+//    libreoffice.ts), then the PDFs' pages and text.
+// Registered by documents.test.ts, which builds the files with `preparerTableurs` first.
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
-import { execFileSync, spawn, spawnSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
@@ -21,24 +20,11 @@ import { avecFicheExportee, contenuDocument, type ContenuDocument } from '../mod
 import { loadDemo } from '../modele/exemple';
 import { contenu } from './export-fixtures';
 import { espace } from './outils';
+import { lot, PYTHON, sauter, SCHEMAS } from './libreoffice';
 import { validerOdf, verifierPaquet } from './paquets';
 
 const ICI = dirname(fileURLToPath(import.meta.url));
-const SCHEMAS = process.env.ZELMO_SCHEMAS_ODF ?? '/work/shared/donnees/odf';
 const LECTEUR = resolve(ICI, '../../tests/documents/lire_tableurs.py');
-const PYTHON = '/usr/bin/python3';
-
-function present(cmd: string, args: string[]): boolean {
-  return spawnSync(cmd, args, { stdio: 'ignore' }).status === 0;
-}
-const manquants = [
-  ['soffice', present('soffice', ['--version'])],
-  ['xmllint', present('xmllint', ['--version'])],
-  ['pdftotext', present('pdftotext', ['-v'])],
-  ['python3-openpyxl/odf', present(PYTHON, ['-c', 'import openpyxl, odf'])],
-  ['schémas ODF', existsSync(join(SCHEMAS, 'odf1.2-schema.rng'))],
-].filter(([, ok]) => !ok).map(([nom]) => nom);
-const sauter = manquants.length > 0 && process.env.CI !== 'true';
 
 interface Doc { nom: string; kind: FormatTableur; chemin: string; c: ContenuDocument }
 
@@ -51,12 +37,10 @@ const CONSIGNES_ECRITES = `Début ${'x'.repeat(32759)}…`;
 
 const dossier = mkdtempSync(join(tmpdir(), 'zelmo-tableurs-'));
 const docs: Doc[] = [];
-let conversion: Promise<string> = Promise.resolve('');
 afterAll(() => rmSync(dossier, { recursive: true, force: true }));
 
-describe.skipIf(sauter)('spreadsheets seen by other programs', () => {
-  beforeAll(async () => {
-    expect(manquants, `outils absents : ${manquants.join(', ')}`).toEqual([]);
+/** Builds every spreadsheet; returns those LibreOffice converts (the batch is started by the caller). */
+export async function preparerTableurs(): Promise<string[]> {
     vi.useFakeTimers({ toFake: ['Date'] });
     vi.setSystemTime(new Date(2025, 9, 14, 10));
     const cas: [string, ContenuDocument][] = [
@@ -85,19 +69,10 @@ describe.skipIf(sauter)('spreadsheets seen by other programs', () => {
     }
     // LibreOffice gets one example sheet (the others are read by the other layers only).
     const convertis = docs.filter((d) => !/^exemple-[23]/.test(d.nom));
-    // One LibreOffice run for every file, with a private profile, started now and awaited by layer 4.
-    const profil = mkdtempSync(join(tmpdir(), 'zelmo-lo-'));
-    conversion = new Promise((fini) => {
-      const p = spawn('timeout', ['300', 'soffice', `-env:UserInstallation=file://${profil}`, '--headless', '--norestore', '--convert-to', 'pdf', '--outdir', join(dossier, 'pdf'), ...convertis.map((d) => d.chemin)]);
-      let sortie = '';
-      p.stdout.on('data', (x) => (sortie += x));
-      p.stderr.on('data', (x) => (sortie += x));
-      p.on('close', () => {
-        rmSync(profil, { recursive: true, force: true });
-        fini(sortie);
-      });
-    });
-  }, 60_000);
+    return convertis.map((d) => d.chemin);
+}
+
+describe.skipIf(sauter)('spreadsheets seen by other programs', () => {
 
   const xml = (texte: string, partie: string) => {
     const doc = new DOMParser().parseFromString(texte, 'application/xml');
@@ -214,13 +189,13 @@ describe.skipIf(sauter)('spreadsheets seen by other programs', () => {
   }, 60_000);
 
   it('4. LibreOffice turns every file into a PDF holding its text', async () => {
-    const sortieSoffice = await conversion;
+    const sortieSoffice = await lot.sortie;
     expect(sortieSoffice).not.toMatch(/^Error:/m);
-    const pdfs = readdirSync(join(dossier, 'pdf'));
+    const pdfs = readdirSync(lot.dossier);
     for (const d of docs.filter((x) => !/^exemple-[23]/.test(x.nom))) {
       const base = `${d.nom}-${d.kind}.pdf`;
       expect(pdfs, `${d.chemin} non converti\n${sortieSoffice}`).toContain(base);
-      const chemin = join(dossier, 'pdf', base);
+      const chemin = join(lot.dossier, base);
       const pages = Number(/Pages:\s+(\d+)/.exec(execFileSync('pdfinfo', [chemin], { encoding: 'utf8' }))?.[1]);
       expect(pages).toBeGreaterThan(0);
       const texte = execFileSync('pdftotext', ['-layout', chemin, '-'], { encoding: 'utf8' });
