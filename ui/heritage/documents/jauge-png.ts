@@ -141,6 +141,9 @@ export function pixelsJauge(
   return { largeur, hauteur, rgba };
 }
 
+/** zlib's run-length strategy (pako 1 exports no constants). */
+const Z_RLE = 3;
+
 const TABLE_CRC = (() => {
   const t = new Uint32Array(256);
   for (let n = 0; n < 256; n++) {
@@ -160,7 +163,9 @@ function crc32(octets: Uint8Array, debut: number, fin: number): number {
 /**
  * A PNG file of RGBA pixels. A gauge holds fewer than 256 colours (its anti-aliased edges blend a
  * handful of them): it is then written with a palette and its transparencies, one byte per pixel,
- * else as 8-bit RGBA. Rows are filtered "Up" (the rows of a gauge nearly repeat), zlib-compressed.
+ * else as 8-bit RGBA. Rows are filtered "Up" (the rows of a gauge nearly repeat), then zlib-compressed
+ * with run-length matching only: the filtered rows are long runs of zeros, which it packs as tightly as
+ * the default search, several times faster.
  */
 export function encoderPng(largeur: number, hauteur: number, rgba: Uint8Array): Uint8Array {
   const px32 = new Uint32Array(rgba.buffer, rgba.byteOffset, largeur * hauteur);
@@ -199,7 +204,7 @@ export function encoderPng(largeur: number, hauteur: number, rgba: Uint8Array): 
       for (let i = 0; i < ligne; i++) filtre[o + 1 + i] = (source[src + i]! - source[src - ligne + i]!) & 0xff;
     }
   }
-  const idat = deflate(filtre, { level: 6 });
+  const idat = deflate(filtre, { level: 6, strategy: Z_RLE });
   const ihdr = new Uint8Array(13);
   const v = new DataView(ihdr.buffer);
   v.setUint32(0, largeur);
