@@ -59,6 +59,17 @@ function recouvrement(a: number, b: number, c: number, d: number): number {
 export function pixelsJauge(
   p: number | undefined, wpx: number, hpx: number, n: number, colonnes: Map<string, Uint32Array> = new Map(),
 ): { largeur: number; hauteur: number; rgba: Uint8Array } {
+  const { largeur, hauteur, parColonne } = colonnesJauge(p, wpx, hpx, n, colonnes);
+  const rgba = new Uint8Array(largeur * hauteur * 4);
+  const rgba32 = new Uint32Array(rgba.buffer);
+  for (let py = 0, o = 0; py < hauteur; py++) for (let px = 0; px < largeur; px++) rgba32[o++] = parColonne[px]![py]!;
+  return { largeur, hauteur, rgba };
+}
+
+/** The gauge as its columns of RGBA pixels, left to right (the same column object where columns match). */
+function colonnesJauge(
+  p: number | undefined, wpx: number, hpx: number, n: number, colonnes: Map<string, Uint32Array>,
+): { largeur: number; hauteur: number; parColonne: Uint32Array[] } {
   const k = ECHELLE_JAUGE;
   const largeur = Math.round(wpx * k);
   const hauteur = Math.round(hpx * k);
@@ -73,8 +84,7 @@ export function pixelsJauge(
     couleur: avecValeur && p > tp ? BLANC : GRIS_SEPARATEUR,
     alpha: avecValeur && p > tp ? 0.85 : 1,
   }));
-  const rgba = new Uint8Array(largeur * hauteur * 4);
-  const rgba32 = new Uint32Array(rgba.buffer);
+  const parColonne: Uint32Array[] = [];
   const demi = 0.5 / k;
   const couvV = Array.from({ length: hauteur }, (_, py) => recouvrement((py + 0.5) / k - demi, (py + 0.5) / k + demi, 2.5, hpx - 2.5) * k);
   const colonne = (x: number, couvH: readonly number[]): Uint32Array => {
@@ -136,9 +146,9 @@ export function pixelsJauge(
       col = colonne(x, couvH);
       colonnes.set(cle, col);
     }
-    for (let py = 0, o = px; py < hauteur; py++, o += largeur) rgba32[o] = col[py]!;
+    parColonne.push(col);
   }
-  return { largeur, hauteur, rgba };
+  return { largeur, hauteur, parColonne };
 }
 
 /** zlib's run-length strategy (pako 1 exports no constants). */
@@ -204,6 +214,47 @@ export function encoderPng(largeur: number, hauteur: number, rgba: Uint8Array): 
       for (let i = 0; i < ligne; i++) filtre[o + 1 + i] = (source[src + i]! - source[src - ligne + i]!) & 0xff;
     }
   }
+  return assemblerPng(largeur, hauteur, filtre, palette ? index : null);
+}
+
+/**
+ * The PNG of a gauge straight from its columns, with the pixels of `encoderPng`: each distinct column
+ * is mapped to the palette and filtered "Up" once, then the rows are gathered from those columns.
+ */
+function pngColonnes(largeur: number, hauteur: number, parColonne: readonly Uint32Array[]): Uint8Array {
+  const index = new Map<number, number>();
+  const filtrees = new Map<Uint32Array, Uint8Array>();
+  for (const col of parColonne) {
+    if (filtrees.has(col)) continue;
+    const f = new Uint8Array(hauteur);
+    for (let y = 0, precedent = 0; y < hauteur; y++) {
+      let j = index.get(col[y]!);
+      if (j === undefined) {
+        if (index.size === 256) {
+          const rgba = new Uint8Array(largeur * hauteur * 4);
+          const rgba32 = new Uint32Array(rgba.buffer);
+          for (let py = 0, o = 0; py < hauteur; py++) for (let px = 0; px < largeur; px++) rgba32[o++] = parColonne[px]![py]!;
+          return encoderPng(largeur, hauteur, rgba);
+        }
+        j = index.size;
+        index.set(col[y]!, j);
+      }
+      f[y] = y === 0 ? j : (j - precedent) & 0xff;
+      precedent = j;
+    }
+    filtrees.set(col, f);
+  }
+  const parX = parColonne.map((c) => filtrees.get(c)!);
+  const filtre = new Uint8Array((largeur + 1) * hauteur);
+  for (let y = 0, o = 0; y < hauteur; y++) {
+    filtre[o++] = y === 0 ? 0 : 2;
+    for (let x = 0; x < largeur; x++) filtre[o++] = parX[x]![y]!;
+  }
+  return assemblerPng(largeur, hauteur, filtre, index);
+}
+
+/** The PNG file around filtered rows: 8-bit RGBA, or indexed on `palette` (colour → index). */
+function assemblerPng(largeur: number, hauteur: number, filtre: Uint8Array, palette: Map<number, number> | null): Uint8Array {
   const idat = deflate(filtre, { level: 6, strategy: Z_RLE });
   const ihdr = new Uint8Array(13);
   const v = new DataView(ihdr.buffer);
@@ -212,11 +263,11 @@ export function encoderPng(largeur: number, hauteur: number, rgba: Uint8Array): 
   ihdr.set([8, palette ? 3 : 6, 0, 0, 0], 8);
   const morceaux: [string, Uint8Array][] = [['IHDR', ihdr]];
   if (palette) {
-    const plte = new Uint8Array(index.size * 3);
-    const trns = new Uint8Array(index.size);
+    const plte = new Uint8Array(palette.size * 3);
+    const trns = new Uint8Array(palette.size);
     const octets = new Uint8Array(4);
     const vue = new Uint32Array(octets.buffer);
-    for (const [c, j] of index) {
+    for (const [c, j] of palette) {
       vue[0] = c;
       plte.set(octets.subarray(0, 3), j * 3);
       trns[j] = octets[3]!;
@@ -241,8 +292,8 @@ export function encoderPng(largeur: number, hauteur: number, rgba: Uint8Array): 
 
 /** `gaugePng`: the PNG bytes of a gauge of logical size wpx × hpx. */
 export function gaugePng(p: number | undefined, wpx: number, hpx: number, n: number, colonnes?: Map<string, Uint32Array>): Uint8Array {
-  const { largeur, hauteur, rgba } = pixelsJauge(p, wpx, hpx, n, colonnes);
-  return encoderPng(largeur, hauteur, rgba);
+  const { largeur, hauteur, parColonne } = colonnesJauge(p, wpx, hpx, n, colonnes ?? new Map());
+  return pngColonnes(largeur, hauteur, parColonne);
 }
 
 export interface ImageJauge {

@@ -131,6 +131,19 @@ describe('PNG encoding', () => {
 });
 
 describe('gauge image set', () => {
+  it('encoded from its columns, a gauge has every pixel of its full bitmap encoded as such', async () => {
+    const { encoderPng, pixelsJauge } = await import('../documents/jauge-png');
+    for (const [p, n] of [[undefined, 4], [0, 4], [47.5, 4], [100, 4], [30, 5]] as const) {
+      const { largeur, hauteur, rgba } = pixelsJauge(p, W, H, n);
+      const direct = lirePng(gaugePng(p, W, H, n));
+      const complet = lirePng(encoderPng(largeur, hauteur, rgba));
+      let differents = 0;
+      for (let py = 0; py < hauteur; py++) {
+        for (let px = 0; px < largeur; px++) if (direct.pixel((px + 0.5) / 3, (py + 0.5) / 3) !== complet.pixel((px + 0.5) / 3, (py + 0.5) / 3)) differents++;
+      }
+      expect(differents, String(p)).toBe(0);
+    }
+  });
   it('columns shared between the gauges of a document draw the same pixels as a gauge drawn alone', () => {
     const colonnes = new Map<string, Uint32Array>();
     for (const p of [undefined, 0, 12, 15, 47.5, 50, 84, 85, 100]) {
