@@ -129,23 +129,42 @@ function colonnesJauge(
   const bout = (x: number, longueur: number) => Math.max(0, Math.abs(x - (0.75 + longueur / 2)) - longueur / 2 + r);
   const base = `${wpx}x${hpx}|${niveau.join(',')}|`;
   const couvH: number[] = separateurs.map(() => 0);
+  // What the current column depends on; where it equals the previous column's (the long straight
+  // stretches), that column is reused without building its key.
+  const valeurs = new Float64Array(separateurs.length + 2);
+  let precedente: Uint32Array | undefined;
   for (let px = 0; px < largeur; px++) {
     const x = (px + 0.5) / k;
-    let cle = base;
+    let pareille = precedente !== undefined;
     for (let i = 0; i < separateurs.length; i++) {
       const s = separateurs[i]!;
       couvH[i] = recouvrement(x - demi, x + demi, s.x - 0.4, s.x + 0.4) * k;
-      if (couvH[i]! > 0) cle += `s${s.alpha}:${couvH[i]!.toFixed(6)}`;
+      if (couvH[i] !== valeurs[i]) pareille = false;
+      valeurs[i] = couvH[i]!;
     }
     const qr = remplissage > 0 ? bout(x, remplissage) : Infinity;
     // Beyond the fill's rounded end by more than a pixel, the fill paints nothing in this column.
-    cle += (qr - r) * k >= 0.5 ? '|hors|' : `|${qr.toFixed(6)}|`;
-    cle += bout(x, tw).toFixed(6);
+    const hors = (qr - r) * k >= 0.5;
+    const q = hors ? Infinity : qr;
+    const bt = bout(x, tw);
+    const m = separateurs.length;
+    if (q !== valeurs[m] || bt !== valeurs[m + 1]) pareille = false;
+    valeurs[m] = q;
+    valeurs[m + 1] = bt;
+    if (pareille) {
+      parColonne.push(precedente!);
+      continue;
+    }
+    let cle = base;
+    for (let i = 0; i < separateurs.length; i++) if (couvH[i]! > 0) cle += `s${separateurs[i]!.alpha}:${couvH[i]!.toFixed(6)}`;
+    cle += hors ? '|hors|' : `|${qr.toFixed(6)}|`;
+    cle += bt.toFixed(6);
     let col = colonnes.get(cle);
     if (!col) {
       col = colonne(x, couvH);
       colonnes.set(cle, col);
     }
+    precedente = col;
     parColonne.push(col);
   }
   return { largeur, hauteur, parColonne };
@@ -244,11 +263,28 @@ function pngColonnes(largeur: number, hauteur: number, parColonne: readonly Uint
     }
     filtrees.set(col, f);
   }
-  const parX = parColonne.map((c) => filtrees.get(c)!);
+  // Runs of one column repeated side by side: a row is a few fills, zeros (most of them) left as they are.
+  const debuts: number[] = [];
+  const runs: Uint8Array[] = [];
+  parColonne.forEach((c, x) => {
+    if (x === 0 || c !== parColonne[x - 1]) {
+      debuts.push(x);
+      runs.push(filtrees.get(c)!);
+    }
+  });
+  debuts.push(largeur);
   const filtre = new Uint8Array((largeur + 1) * hauteur);
-  for (let y = 0, o = 0; y < hauteur; y++) {
-    filtre[o++] = y === 0 ? 0 : 2;
-    for (let x = 0; x < largeur; x++) filtre[o++] = parX[x]![y]!;
+  for (let y = 0; y < hauteur; y++) {
+    const o = y * (largeur + 1);
+    filtre[o] = y === 0 ? 0 : 2;
+    for (let i = 0; i < runs.length; i++) {
+      const v = runs[i]![y]!;
+      if (v === 0) continue;
+      const d = debuts[i]!;
+      const f = debuts[i + 1]!;
+      if (f - d === 1) filtre[o + 1 + d] = v;
+      else filtre.fill(v, o + 1 + d, o + 1 + f);
+    }
   }
   return assemblerPng(largeur, hauteur, filtre, index);
 }
