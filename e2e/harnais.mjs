@@ -248,6 +248,8 @@ export class Application {
 
   async cliquer(selecteur) {
     const el = await this.attendreElement(selecteur);
+    // WebKitWebDriver does not always scroll an element below the window into view before a click.
+    await this.pilote.executeScript("arguments[0].scrollIntoView({ block: 'center' })", el);
     await el.click();
     return el;
   }

@@ -117,11 +117,17 @@ test('an exchange file named at launch is handed to the page once, after the vau
   const avant = await app.commande('plateforme.fichier_lancement');
   assert.deepEqual(avant, { ok: false, e: 'coffre-verrouille' });
   await app.premierLancement();
-  assert.deepEqual(await app.commande('plateforme.fichier_lancement'), {
-    ok: true,
-    v: { nom: 'fiche reçue.zelmo', texte: '{"format":"zelmo-echange","version":1}' },
-  });
+  // The page takes the file itself once the vault is open and starts receiving it in a dialog.
+  await app.attendreQue(
+    () => app.executer(`return document.querySelector('.echange-boite[role=dialog]')?.textContent ?? null`),
+    'dialogue de réception du fichier de lancement',
+  );
   assert.deepEqual(await app.commande('plateforme.fichier_lancement'), { ok: true, v: null });
+  await app.executer(`document.querySelector('.echange-boite[role=dialog]').dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }))`);
+  await app.attendreQue(
+    () => app.executer(`return !document.querySelector('.echange-boite[role=dialog]')`),
+    'dialogue de réception refermé',
+  );
 });
 
 test('a stopped server: "impossible", nothing announced', async () => {

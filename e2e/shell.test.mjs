@@ -50,7 +50,7 @@ test('the page comes from the embedded table and boots the workspace layer', asy
     save: typeof window.zelmoPont?.telechargements?.save,
     xlsx: typeof window.XLSX?.write, zip: typeof window.JSZip,
     heritage: document.documentElement.dataset.espaceTravail,
-    alerte: document.querySelector('[role=alert]')?.textContent ?? null }`);
+    alerte: document.querySelector('[role=alert]:not([hidden])')?.textContent ?? null }`);
   assert.deepEqual(etat, {
     ferme: false, pont: 'function', save: 'function', xlsx: 'function', zip: 'function', heritage: 'pret', alerte: null,
   });
