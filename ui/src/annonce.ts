@@ -11,8 +11,13 @@ export function ouvrirDernierExport(): Promise<null> {
   return invoquer<null>('ouvrir_dernier_export');
 }
 
+/**
+ * An announcement about students' data stays until closed: it takes the focus (it is far down the
+ * page's order, after the whole list), and closing it gives the focus back to where it was.
+ */
 export function annoncerDocument(nomFichier: string, eleves: boolean): void {
   document.querySelector('.annonce-export')?.remove();
+  const precedent = document.activeElement instanceof HTMLElement ? document.activeElement : null;
   const annonce = document.createElement('div');
   annonce.className = 'annonce-export';
   annonce.setAttribute('role', 'status');
@@ -29,22 +34,34 @@ export function annoncerDocument(nomFichier: string, eleves: boolean): void {
 
   let minuterie: ReturnType<typeof setTimeout> | undefined;
   if (!eleves) minuterie = setTimeout(() => annonce.remove(), DUREE_ANNONCE);
+  const retirer = () => {
+    const avait = annonce.contains(document.activeElement);
+    annonce.remove();
+    if (avait && precedent?.isConnected) precedent.focus();
+  };
   const fermer = () => {
     clearTimeout(minuterie);
-    annonce.remove();
+    retirer();
   };
   annonce.querySelector('[data-role=fermer]')!.addEventListener('click', fermer);
+  annonce.addEventListener('keydown', (e) => {
+    if (e.key !== 'Escape') return;
+    e.preventDefault();
+    fermer();
+  });
   const ouvrir = annonce.querySelector<HTMLButtonElement>('[data-role=ouvrir]')!;
+  if (eleves) ouvrir.focus();
   ouvrir.addEventListener('click', async () => {
     if (ouvrir.disabled) return;
     ouvrir.disabled = true; // one opening request at a time
     clearTimeout(minuterie);
     try {
       await ouvrirDernierExport();
-      annonce.remove();
+      retirer();
     } catch {
       annonce.querySelector('[data-role=message]')!.textContent =
         `Le document est bien enregistré (${nomFichier}), mais aucun logiciel n'a pu l'ouvrir. Ouvrez-le depuis son dossier.`;
+      if (document.activeElement === ouvrir) annonce.querySelector<HTMLElement>('[data-role=fermer]')!.focus();
       ouvrir.remove();
     } finally {
       ouvrir.disabled = false;

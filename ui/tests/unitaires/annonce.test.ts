@@ -64,6 +64,26 @@ describe('annoncerDocument', () => {
     expect(annonce()).toBeNull();
   });
 
+  it('one about students takes the focus; Escape or "Fermer" gives it back, a failed opening moves it to "Fermer"', async () => {
+    const depart = document.createElement('button');
+    document.body.append(depart);
+    depart.focus();
+    annoncerDocument('a.xlsx', false);
+    expect(document.activeElement).toBe(depart); // a passing one leaves the focus where it is
+    for (const fermer of [() => bouton('Fermer')!.click(), () => document.activeElement!.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }))]) {
+      annoncerDocument('notes.xlsx', true);
+      expect(document.activeElement).toBe(bouton('Ouvrir le document'));
+      fermer();
+      expect(annonce()).toBeNull();
+      expect(document.activeElement).toBe(depart);
+    }
+    ouvertureReussie = false;
+    annoncerDocument('notes.xlsx', true);
+    bouton('Ouvrir le document')!.click();
+    await vi.waitFor(() => expect(bouton('Ouvrir le document')).toBeUndefined());
+    expect(document.activeElement).toBe(bouton('Fermer'));
+  });
+
   it('keeps one announcement at a time, and its timer does not close the next one', () => {
     annoncerDocument('premier.docx', false);
     vi.advanceTimersByTime(DUREE_ANNONCE / 2);
