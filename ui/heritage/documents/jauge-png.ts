@@ -5,6 +5,7 @@
 // composited like a canvas does, and encoded as PNG (zlib by pako).
 import { deflate } from 'pako';
 import { pctBounds, pctLvl } from '../modele/resultats';
+import { Plages } from './deflate-plages';
 
 /** The bitmap is three times the logical size. */
 export const ECHELLE_JAUGE = 3;
@@ -37,11 +38,14 @@ const BLANC: Rgb = [255, 255, 255];
 const GRIS_SEPARATEUR: Rgb = [0xc6, 0xcc, 0xd5];
 const GRIS_CONTOUR: Rgb = [0x8a, 0x93, 0xa0];
 
-/** Signed distance from (x, y) to a rounded rectangle (negative inside). */
-function distanceArrondi(x: number, y: number, x0: number, y0: number, w: number, h: number, r: number): number {
-  const qx = Math.abs(x - (x0 + w / 2)) - w / 2 + r;
-  const qy = Math.abs(y - (y0 + h / 2)) - h / 2 + r;
-  return Math.hypot(Math.max(qx, 0), Math.max(qy, 0)) + Math.min(Math.max(qx, qy), 0) - r;
+/**
+ * Signed distance to a rounded rectangle of corner radius r (negative inside), from the point's
+ * offsets past the straight edges along each axis: qx = |x − centre x| − w/2 + r, and qy alike.
+ */
+function distanceArrondi(qx: number, qy: number, r: number): number {
+  // The length of (max(qx, 0), max(qy, 0)): hypot only when both count (it gives the other exactly).
+  const l = qx > 0 ? (qy > 0 ? Math.hypot(qx, qy) : qx) : Math.max(qy, 0);
+  return l + Math.min(Math.max(qx, qy), 0) - r;
 }
 
 /** Length of [a, b] ∩ [c, d]. */
@@ -49,27 +53,61 @@ function recouvrement(a: number, b: number, c: number, d: number): number {
   return Math.max(0, Math.min(b, d) - Math.max(a, c));
 }
 
+/** A drawn column: its RGBA pixels, and where its colour changes going down, as pairs (row, colour id). */
+interface Colonne {
+  rgba: Uint32Array;
+  changements: Int32Array;
+}
+
 /**
- * The RGBA pixels (straight alpha) of a gauge of logical size wpx × hpx for value p (0..100, or
- * undefined for an empty gauge) on a scale of n levels, at three times that size. `colonnes` keeps
- * the columns already drawn: a column depends on x only through the distances to the rounded ends
- * and the separators' coverage, so the long straight stretches, and the left end of every gauge of
- * one size and colour, are drawn once.
+ * What the gauges of one document share: the columns already drawn, by what they depend on (a
+ * column depends on x only through the distances to the rounded ends and the separators' coverage,
+ * so the long straight stretches, and the left end of every gauge of one size and colour, are drawn
+ * once), and the colours met, numbered.
  */
-export function pixelsJauge(
-  p: number | undefined, wpx: number, hpx: number, n: number, colonnes: Map<string, Uint32Array> = new Map(),
-): { largeur: number; hauteur: number; rgba: Uint8Array } {
-  const { largeur, hauteur, parColonne } = colonnesJauge(p, wpx, hpx, n, colonnes);
+export class AtelierJauges {
+  readonly colonnes = new Map<string, Colonne>();
+  private readonly ids = new Map<number, number>();
+  /** RGBA of each colour id. */
+  readonly couleurs: number[] = [];
+
+  idCouleur(rgba: number): number {
+    let id = this.ids.get(rgba);
+    if (id === undefined) {
+      id = this.couleurs.length;
+      this.ids.set(rgba, id);
+      this.couleurs.push(rgba);
+    }
+    return id;
+  }
+}
+
+/** The full bitmap of columns, row by row. */
+function bitmap(largeur: number, hauteur: number, parColonne: readonly Colonne[]): Uint8Array {
   const rgba = new Uint8Array(largeur * hauteur * 4);
   const rgba32 = new Uint32Array(rgba.buffer);
-  for (let py = 0, o = 0; py < hauteur; py++) for (let px = 0; px < largeur; px++) rgba32[o++] = parColonne[px]![py]!;
-  return { largeur, hauteur, rgba };
+  for (let px = 0; px < largeur; px++) {
+    const col = parColonne[px]!.rgba;
+    for (let py = 0, o = px; py < hauteur; py++, o += largeur) rgba32[o] = col[py]!;
+  }
+  return rgba;
+}
+
+/**
+ * The RGBA pixels (straight alpha) of a gauge of logical size wpx × hpx for value p (0..100, or
+ * undefined for an empty gauge) on a scale of n levels, at three times that size.
+ */
+export function pixelsJauge(
+  p: number | undefined, wpx: number, hpx: number, n: number, atelier = new AtelierJauges(),
+): { largeur: number; hauteur: number; rgba: Uint8Array } {
+  const { largeur, hauteur, parColonne } = colonnesJauge(p, wpx, hpx, n, atelier);
+  return { largeur, hauteur, rgba: bitmap(largeur, hauteur, parColonne) };
 }
 
 /** The gauge as its columns of RGBA pixels, left to right (the same column object where columns match). */
 function colonnesJauge(
-  p: number | undefined, wpx: number, hpx: number, n: number, colonnes: Map<string, Uint32Array>,
-): { largeur: number; hauteur: number; parColonne: Uint32Array[] } {
+  p: number | undefined, wpx: number, hpx: number, n: number, atelier: AtelierJauges,
+): { largeur: number; hauteur: number; parColonne: Colonne[] } {
   const k = ECHELLE_JAUGE;
   const largeur = Math.round(wpx * k);
   const hauteur = Math.round(hpx * k);
@@ -84,21 +122,24 @@ function colonnesJauge(
     couleur: avecValeur && p > tp ? BLANC : GRIS_SEPARATEUR,
     alpha: avecValeur && p > tp ? 0.85 : 1,
   }));
-  const parColonne: Uint32Array[] = [];
+  const parColonne: Colonne[] = [];
   const demi = 0.5 / k;
   const couvV = Array.from({ length: hauteur }, (_, py) => recouvrement((py + 0.5) / k - demi, (py + 0.5) / k + demi, 2.5, hpx - 2.5) * k);
-  const colonne = (x: number, couvH: readonly number[]): Uint32Array => {
+  // The track and the fill share their top, height and radius: the same vertical offsets.
+  const qy = Float64Array.from({ length: hauteur }, (_, py) => Math.abs((py + 0.5) / k - (0.75 + th / 2)) - th / 2 + r);
+  const colonne = (x: number, couvH: readonly number[]): Colonne => {
     const col = new Uint8Array(hauteur * 4);
+    const qxPiste = Math.abs(x - (0.75 + tw / 2)) - tw / 2 + r;
+    const qxRemplissage = Math.abs(x - (0.75 + remplissage / 2)) - remplissage / 2 + r;
     for (let py = 0; py < hauteur; py++) {
-      const y = (py + 0.5) / k;
       // Premultiplied source-over of each layer, then straight alpha.
       let R = 0, G = 0, B = 0, A = 0;
-      const dPiste = distanceArrondi(x, y, 0.75, 0.75, tw, th, r) * k;
+      const dPiste = distanceArrondi(qxPiste, qy[py]!, r) * k;
       const couvPiste = Math.min(1, Math.max(0, 0.5 - dPiste));
       if (couvPiste > 0) {
         R = 255 * couvPiste; G = 255 * couvPiste; B = 255 * couvPiste; A = couvPiste;
         if (remplissage > 0) {
-          const a = Math.min(couvPiste, Math.min(1, Math.max(0, 0.5 - distanceArrondi(x, y, 0.75, 0.75, remplissage, th, r) * k)));
+          const a = Math.min(couvPiste, Math.min(1, Math.max(0, 0.5 - distanceArrondi(qxRemplissage, qy[py]!, r) * k)));
           if (a > 0) {
             R = niveau[0] * a + R * (1 - a); G = niveau[1] * a + G * (1 - a); B = niveau[2] * a + B * (1 - a); A = a + A * (1 - a);
           }
@@ -124,7 +165,10 @@ function colonnesJauge(
         col[py * 4 + 3] = Math.round(A * 255);
       }
     }
-    return new Uint32Array(col.buffer);
+    const rgba = new Uint32Array(col.buffer);
+    const changements: number[] = [];
+    for (let py = 0; py < hauteur; py++) if (py === 0 || rgba[py] !== rgba[py - 1]) changements.push(py, atelier.idCouleur(rgba[py]!));
+    return { rgba, changements: Int32Array.from(changements) };
   };
   const bout = (x: number, longueur: number) => Math.max(0, Math.abs(x - (0.75 + longueur / 2)) - longueur / 2 + r);
   const base = `${wpx}x${hpx}|${niveau.join(',')}|`;
@@ -132,7 +176,7 @@ function colonnesJauge(
   // What the current column depends on; where it equals the previous column's (the long straight
   // stretches), that column is reused without building its key.
   const valeurs = new Float64Array(separateurs.length + 2);
-  let precedente: Uint32Array | undefined;
+  let precedente: Colonne | undefined;
   for (let px = 0; px < largeur; px++) {
     const x = (px + 0.5) / k;
     let pareille = precedente !== undefined;
@@ -159,10 +203,10 @@ function colonnesJauge(
     for (let i = 0; i < separateurs.length; i++) if (couvH[i]! > 0) cle += `s${separateurs[i]!.alpha}:${couvH[i]!.toFixed(6)}`;
     cle += hors ? '|hors|' : `|${qr.toFixed(6)}|`;
     cle += bt.toFixed(6);
-    let col = colonnes.get(cle);
+    let col = atelier.colonnes.get(cle);
     if (!col) {
       col = colonne(x, couvH);
-      colonnes.set(cle, col);
+      atelier.colonnes.set(cle, col);
     }
     precedente = col;
     parColonne.push(col);
@@ -233,65 +277,58 @@ export function encoderPng(largeur: number, hauteur: number, rgba: Uint8Array): 
       for (let i = 0; i < ligne; i++) filtre[o + 1 + i] = (source[src + i]! - source[src - ligne + i]!) & 0xff;
     }
   }
-  return assemblerPng(largeur, hauteur, filtre, palette ? index : null);
+  return assemblerPng(largeur, hauteur, deflate(filtre, { level: 6, strategy: Z_RLE }), palette ? [...index.keys()] : null);
 }
 
 /**
- * The PNG of a gauge straight from its columns, with the pixels of `encoderPng`: each distinct column
- * is mapped to the palette and filtered "Up" once, then the rows are gathered from those columns.
+ * The PNG of a gauge straight from its columns, with the pixels of `encoderPng`, in time proportional
+ * to the colour changes down the distinct columns rather than to the pixels: filtered "Up", a row is
+ * zero except where a column changes colour, there by the difference of palette indices.
  */
-function pngColonnes(largeur: number, hauteur: number, parColonne: readonly Uint32Array[]): Uint8Array {
-  const index = new Map<number, number>();
-  const filtrees = new Map<Uint32Array, Uint8Array>();
-  for (const col of parColonne) {
-    if (filtrees.has(col)) continue;
-    const f = new Uint8Array(hauteur);
-    for (let y = 0, precedent = 0; y < hauteur; y++) {
-      let j = index.get(col[y]!);
-      if (j === undefined) {
-        if (index.size === 256) {
-          const rgba = new Uint8Array(largeur * hauteur * 4);
-          const rgba32 = new Uint32Array(rgba.buffer);
-          for (let py = 0, o = 0; py < hauteur; py++) for (let px = 0; px < largeur; px++) rgba32[o++] = parColonne[px]![py]!;
-          return encoderPng(largeur, hauteur, rgba);
-        }
-        j = index.size;
-        index.set(col[y]!, j);
+function pngColonnes(largeur: number, hauteur: number, parColonne: readonly Colonne[], atelier: AtelierJauges): Uint8Array {
+  const local = new Int16Array(atelier.couleurs.length).fill(-1);
+  const palette: number[] = [];
+  // Per row, the non-zero filtered values as triples (first x, end x, value), left to right.
+  const nonNuls: number[][] = Array.from({ length: hauteur }, () => []);
+  for (let x = 0; x < largeur;) {
+    const c = parColonne[x]!;
+    let fin = x + 1;
+    while (fin < largeur && parColonne[fin] === c) fin++;
+    const ch = c.changements;
+    for (let k = 0, precedent = 0; k < ch.length; k += 2) {
+      const y = ch[k]!;
+      const id = ch[k + 1]!;
+      let j = local[id]!;
+      if (j < 0) {
+        if (palette.length === 256) return encoderPng(largeur, hauteur, bitmap(largeur, hauteur, parColonne));
+        j = palette.length;
+        local[id] = j;
+        palette.push(atelier.couleurs[id]!);
       }
-      f[y] = y === 0 ? j : (j - precedent) & 0xff;
+      const v = y === 0 ? j : (j - precedent) & 0xff;
+      if (v !== 0) nonNuls[y]!.push(x, fin, v);
       precedent = j;
     }
-    filtrees.set(col, f);
+    x = fin;
   }
-  // Runs of one column repeated side by side: a row is a few fills, zeros (most of them) left as they are.
-  const debuts: number[] = [];
-  const runs: Uint8Array[] = [];
-  parColonne.forEach((c, x) => {
-    if (x === 0 || c !== parColonne[x - 1]) {
-      debuts.push(x);
-      runs.push(filtrees.get(c)!);
-    }
-  });
-  debuts.push(largeur);
-  const filtre = new Uint8Array((largeur + 1) * hauteur);
+  // Each row, filter byte first, written as runs, never as bytes.
+  const plages = new Plages();
   for (let y = 0; y < hauteur; y++) {
-    const o = y * (largeur + 1);
-    filtre[o] = y === 0 ? 0 : 2;
-    for (let i = 0; i < runs.length; i++) {
-      const v = runs[i]![y]!;
-      if (v === 0) continue;
-      const d = debuts[i]!;
-      const f = debuts[i + 1]!;
-      if (f - d === 1) filtre[o + 1 + d] = v;
-      else filtre.fill(v, o + 1 + d, o + 1 + f);
+    plages.ajouter(y === 0 ? 0 : 2, 1);
+    const l = nonNuls[y]!;
+    let x = 0;
+    for (let i = 0; i < l.length; i += 3) {
+      plages.ajouter(0, l[i]! - x);
+      plages.ajouter(l[i + 2]!, l[i + 1]! - l[i]!);
+      x = l[i + 1]!;
     }
+    plages.ajouter(0, largeur - x);
   }
-  return assemblerPng(largeur, hauteur, filtre, index);
+  return assemblerPng(largeur, hauteur, plages.zlib(), palette);
 }
 
-/** The PNG file around filtered rows: 8-bit RGBA, or indexed on `palette` (colour → index). */
-function assemblerPng(largeur: number, hauteur: number, filtre: Uint8Array, palette: Map<number, number> | null): Uint8Array {
-  const idat = deflate(filtre, { level: 6, strategy: Z_RLE });
+/** The PNG file around its compressed filtered rows: 8-bit RGBA, or indexed on `palette` (colour → index). */
+function assemblerPng(largeur: number, hauteur: number, idat: Uint8Array, palette: readonly number[] | null): Uint8Array {
   const ihdr = new Uint8Array(13);
   const v = new DataView(ihdr.buffer);
   v.setUint32(0, largeur);
@@ -299,11 +336,11 @@ function assemblerPng(largeur: number, hauteur: number, filtre: Uint8Array, pale
   ihdr.set([8, palette ? 3 : 6, 0, 0, 0], 8);
   const morceaux: [string, Uint8Array][] = [['IHDR', ihdr]];
   if (palette) {
-    const plte = new Uint8Array(palette.size * 3);
-    const trns = new Uint8Array(palette.size);
+    const plte = new Uint8Array(palette.length * 3);
+    const trns = new Uint8Array(palette.length);
     const octets = new Uint8Array(4);
     const vue = new Uint32Array(octets.buffer);
-    for (const [c, j] of palette) {
+    for (const [j, c] of palette.entries()) {
       vue[0] = c;
       plte.set(octets.subarray(0, 3), j * 3);
       trns[j] = octets[3]!;
@@ -327,9 +364,9 @@ function assemblerPng(largeur: number, hauteur: number, filtre: Uint8Array, pale
 }
 
 /** `gaugePng`: the PNG bytes of a gauge of logical size wpx × hpx. */
-export function gaugePng(p: number | undefined, wpx: number, hpx: number, n: number, colonnes?: Map<string, Uint32Array>): Uint8Array {
-  const { largeur, hauteur, parColonne } = colonnesJauge(p, wpx, hpx, n, colonnes ?? new Map());
-  return pngColonnes(largeur, hauteur, parColonne);
+export function gaugePng(p: number | undefined, wpx: number, hpx: number, n: number, atelier = new AtelierJauges()): Uint8Array {
+  const { largeur, hauteur, parColonne } = colonnesJauge(p, wpx, hpx, n, atelier);
+  return pngColonnes(largeur, hauteur, parColonne, atelier);
 }
 
 export interface ImageJauge {
@@ -347,7 +384,7 @@ export interface ImageJauge {
 export class JeuJauges {
   readonly images: ImageJauge[] = [];
   private readonly parCle = new Map<string, ImageJauge>();
-  private readonly colonnes = new Map<string, Uint32Array>();
+  private readonly atelier = new AtelierJauges();
   constructor(private readonly niveaux: number) {}
 
   /** The image of value p (or none) for a gauge W twips wide. */
@@ -358,7 +395,7 @@ export class JeuJauges {
       const wpx = Math.max(1, Math.round(W / 8));
       const hpx = Math.max(10, Math.round((wpx * HAUTEUR_JAUGE) / W));
       const k = this.images.length + 1;
-      img = { rid: `rIdG${k}`, fichier: `g${k}.png`, octets: gaugePng(p, wpx, hpx, this.niveaux, this.colonnes) };
+      img = { rid: `rIdG${k}`, fichier: `g${k}.png`, octets: gaugePng(p, wpx, hpx, this.niveaux, this.atelier) };
       this.images.push(img);
       this.parCle.set(cle, img);
     }

@@ -2,7 +2,7 @@
 // transparency outside the pill) and the image set sharing one image per value and width.
 import { describe, expect, it } from 'vitest';
 import { inflateSync } from 'node:zlib';
-import { couleurJauge, gaugePng, JeuJauges } from '../documents/jauge-png';
+import { AtelierJauges, couleurJauge, gaugePng, JeuJauges } from '../documents/jauge-png';
 
 /** Decodes the PNGs this module writes (8-bit RGBA or palette with transparencies; filters None and Up). */
 function lirePng(png: Uint8Array): { largeur: number; hauteur: number; type: number; pixel: (x: number, y: number) => string } {
@@ -145,11 +145,11 @@ describe('gauge image set', () => {
     }
   });
   it('columns shared between the gauges of a document draw the same pixels as a gauge drawn alone', () => {
-    const colonnes = new Map<string, Uint32Array>();
+    const atelier = new AtelierJauges();
     for (const p of [undefined, 0, 12, 15, 47.5, 50, 84, 85, 100]) {
-      expect(Buffer.from(gaugePng(p, W, H, 4, colonnes)).equals(Buffer.from(gaugePng(p, W, H, 4))), String(p)).toBe(true);
+      expect(Buffer.from(gaugePng(p, W, H, 4, atelier)).equals(Buffer.from(gaugePng(p, W, H, 4))), String(p)).toBe(true);
     }
-    expect(Buffer.from(gaugePng(30, 250, 35, 5, colonnes)).equals(Buffer.from(gaugePng(30, 250, 35, 5)))).toBe(true);
+    expect(Buffer.from(gaugePng(30, 250, 35, 5, atelier)).equals(Buffer.from(gaugePng(30, 250, 35, 5)))).toBe(true);
   });
 
   it('draws one image per value and width, numbered in creation order', () => {
