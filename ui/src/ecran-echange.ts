@@ -283,18 +283,23 @@ export async function recevoirFichierLancement(acces: Acces): Promise<void> {
   if (recu) await recevoirFichier(acces, recu.texte);
 }
 
+export const MESSAGE_MOT_DE_PASSE_FICHIER_VIDE = 'Saisissez le mot de passe du fichier.';
+
 /** The dialog "Fichier protégé": the opened text, or null when the user gives up. */
 export function demanderMotDePasseFichier(texteProtege: string): Promise<string | null> {
   return new Promise((resoudre) => {
     let issue: string | null = null;
+    const idErreur = identifiant('echange-erreur');
+    // The form checks its field itself, in French: never the browser's bubble.
     const d = ouvrirDialogue(
       'Fichier protégé',
       html`<p>Ce fichier contient des élèves et leurs résultats. Saisissez le mot de passe que son expéditeur vous a communiqué.</p>
-        <form class="echange-formulaire">
-          <input type="password" name="mdp" required autocomplete="off" aria-label="Mot de passe du fichier" placeholder="Mot de passe du fichier" />
+        <form class="echange-formulaire" novalidate>
+          <input type="password" name="mdp" required autocomplete="off" aria-label="Mot de passe du fichier" placeholder="Mot de passe du fichier"
+            aria-describedby=${idErreur} />
           <button type="submit" class="btn primary">Ouvrir</button>
         </form>
-        <p class="echange-erreur" role="alert" hidden></p>
+        <p class="echange-erreur" id=${idErreur} role="alert" hidden></p>
         <div class="echange-actions"><button type="button" class="btn ghost" data-role="renoncer">Renoncer</button></div>`,
       () => resoudre(issue),
     );
@@ -306,6 +311,13 @@ export function demanderMotDePasseFichier(texteProtege: string): Promise<string 
     formulaire.addEventListener('submit', async (e) => {
       e.preventDefault();
       if (ouvrir.disabled) return;
+      if (!champ.value) {
+        erreur.textContent = MESSAGE_MOT_DE_PASSE_FICHIER_VIDE;
+        erreur.hidden = false;
+        champ.setAttribute('aria-invalid', 'true');
+        champ.focus();
+        return;
+      }
       ouvrir.disabled = true;
       erreur.hidden = true;
       try {
@@ -315,6 +327,7 @@ export function demanderMotDePasseFichier(texteProtege: string): Promise<string 
         if (d.ferme) return;
         erreur.textContent = messageErreur(err);
         erreur.hidden = false;
+        champ.setAttribute('aria-invalid', 'true');
         champ.select();
       } finally {
         ouvrir.disabled = false;

@@ -241,6 +241,19 @@ describe('sending', () => {
 });
 
 describe('the protected file', () => {
+  it('checks an empty password itself, in French, with no command and no browser bubble', async () => {
+    const issue = demanderMotDePasseFichier('SCELLE');
+    const formulaire = boite().querySelector('form')!;
+    const champ = formulaire.querySelector('input')!;
+    expect(formulaire.noValidate).toBe(true);
+    formulaire.requestSubmit();
+    expect([erreur().hidden, erreur().textContent, erreur().getAttribute('role')]).toEqual([false, 'Saisissez le mot de passe du fichier.', 'alert']);
+    expect([champ.getAttribute('aria-describedby'), champ.getAttribute('aria-invalid'), document.activeElement]).toEqual([erreur().id, 'true', champ]);
+    expect(canal.appels).toEqual([]);
+    bouton('renoncer').click();
+    expect(await issue).toBeNull();
+  });
+
   it('stays open on a wrong password, resolves with the opened text, or with null when given up', async () => {
     canal.repondre('dechiffrer_fichier_echange', ({ motDePasse }: Brut) => {
       if (motDePasse !== 'bon mot de passe') throw new Echec('acces-refuse');
