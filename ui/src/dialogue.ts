@@ -11,8 +11,30 @@ export interface Dialogue {
 const SELECTEUR_FOCALISABLE =
   'button:not([disabled]), input:not([disabled]), select:not([disabled]), textarea:not([disabled]), [href], [tabindex]:not([tabindex="-1"])';
 
+/**
+ * Where the focus goes when the control that had it is gone: into the top dialog still open, else
+ * to the heading of the view shown (the element marked as the focus's fall-back).
+ */
+export function focaliserRepli(): void {
+  const boites = document.querySelectorAll<HTMLElement>('.echange-boite');
+  const haut = boites[boites.length - 1];
+  if (haut) {
+    (haut.querySelector<HTMLElement>(SELECTEUR_FOCALISABLE) ?? haut).focus();
+    return;
+  }
+  const titres = [...document.querySelectorAll<HTMLElement>('main [data-repli-focus]')];
+  titres.find((t) => !t.closest('[hidden]'))?.focus();
+}
+
+/** Removes a notice (a box of the page, not a dialog); the focus it held goes to the fall-back. */
+export function retirerNotice(notice: HTMLElement): void {
+  const avaitFocus = notice.contains(document.activeElement);
+  notice.remove();
+  if (avaitFocus) focaliserRepli();
+}
+
 export function ouvrirDialogue(titre: string, contenu: TemplateResult, surFermeture?: () => void): Dialogue {
-  const precedent = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+  const precedent = document.activeElement instanceof HTMLElement && document.activeElement !== document.body ? document.activeElement : null;
   const fond = document.createElement('div');
   fond.className = 'echange-fond';
   const boite = document.createElement('div');
@@ -57,7 +79,9 @@ export function ouvrirDialogue(titre: string, contenu: TemplateResult, surFermet
       ferme = true;
       document.removeEventListener('keydown', touche, true);
       fond.remove();
+      // The opener may be gone (a notice removed by its own button): the fall-back then.
       if (precedent?.isConnected) precedent.focus();
+      else focaliserRepli();
       surFermeture?.();
     },
   };

@@ -5,7 +5,7 @@ import { html, nothing, render, type TemplateResult } from 'lit-html';
 import '../assets/droits-eleves.css';
 import type { Acces } from './acces';
 import { MESSAGES_ERREUR, messageErreur } from './client-coffre';
-import { ouvrirDialogue, type Dialogue } from './dialogue';
+import { ouvrirDialogue, retirerNotice, type Dialogue } from './dialogue';
 import {
   dateLocale, effacerEleve, estSaisie, extraireDonneesEleve, libelleEleve, lignesSaisiesDuNom, listerEleves, nomFichierDonnees,
   panneauDonneesVisible, texteFichierDonnees, type EntreeEleve, type LigneSaisie,
@@ -305,7 +305,7 @@ export function rappelerConservation(acces: Acces, aujourdhui: string = dateLoca
       </div>`,
     boite,
   );
-  boite.querySelector('[data-role=plus-tard]')!.addEventListener('click', () => boite.remove());
+  boite.querySelector('[data-role=plus-tard]')!.addEventListener('click', () => retirerNotice(boite));
   boite.querySelector('[data-role=voir]')!.addEventListener('click', () => {
     boite.remove();
     ouvrirConservation(acces);

@@ -2,7 +2,7 @@
 // The shared modal dialog: its structure, Escape, the focus going in and coming back.
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { html } from 'lit-html';
-import { ouvrirDialogue } from '../../src/dialogue';
+import { ouvrirDialogue, retirerNotice } from '../../src/dialogue';
 
 afterEach(() => {
   vi.restoreAllMocks();
@@ -48,6 +48,34 @@ describe('ouvrirDialogue', () => {
     const sansChamp = ouvrirDialogue('T', html`<p>Texte</p><button type="button">Fermer</button>`);
     expect(document.activeElement).toBe(sansChamp.boite.querySelector('button'));
     sansChamp.fermer();
+  });
+
+  it('gives the focus, when its opener is gone, to the dialog below it or else to the heading of the view shown', () => {
+    document.body.innerHTML = `<main><section hidden><h2 tabindex="-1" data-repli-focus>Cachée</h2></section>
+      <section><h2 tabindex="-1" data-repli-focus id="titre-vue">Vue</h2></section></main>`;
+    const dessous = ouvrirDialogue('Dessous', html`<button type="button">Ouvrir</button><button type="button">Fermer</button>`);
+    const ouvreur = dessous.boite.querySelector('button')!;
+    const dessus = ouvrirDialogue('Dessus', html`<button type="button">OK</button>`);
+    ouvreur.remove();
+    dessus.fermer();
+    expect(document.activeElement?.textContent).toBe('Fermer');
+    dessous.fermer();
+    expect(document.activeElement?.id).toBe('titre-vue');
+    // Opened from nowhere (the button of a notice that removed itself): the heading too.
+    document.body.focus();
+    ouvrirDialogue('T', html`<button type="button">OK</button>`).fermer();
+    expect(document.activeElement?.id).toBe('titre-vue');
+  });
+
+  it('removes a notice, its focus going to the heading of the view; a notice without the focus leaves it be', () => {
+    document.body.innerHTML = `<main><h2 tabindex="-1" data-repli-focus id="titre-vue">Vue</h2></main>
+      <div class="notice"><button type="button">Plus tard</button></div><div class="autre"></div><input id="champ" />`;
+    document.querySelector<HTMLElement>('.notice button')!.focus();
+    retirerNotice(document.querySelector<HTMLElement>('.notice')!);
+    expect([document.querySelector('.notice'), document.activeElement?.id]).toEqual([null, 'titre-vue']);
+    document.getElementById('champ')!.focus();
+    retirerNotice(document.querySelector<HTMLElement>('.autre')!);
+    expect(document.activeElement?.id).toBe('champ');
   });
 
   it('focuses the box itself when it holds no control', () => {
