@@ -5,6 +5,7 @@ import { html, nothing, render, type TemplateResult } from 'lit-html';
 import '../assets/droits-eleves.css';
 import type { Acces } from './acces';
 import { MESSAGES_ERREUR, messageErreur } from './client-coffre';
+import { annoncer } from './annonceur';
 import { ouvrirDialogue, retirerNotice, type Dialogue } from './dialogue';
 import {
   dateLocale, effacerEleve, estSaisie, extraireDonneesEleve, libelleEleve, lignesSaisiesDuNom, listerEleves, nomFichierDonnees,
@@ -296,9 +297,10 @@ export function rappelerConservation(acces: Acces, aujourdhui: string = dateLoca
   document.querySelector('.annonce-conservation')?.remove();
   const boite = document.createElement('div');
   boite.className = 'annonce-conservation';
-  boite.setAttribute('role', 'status');
+  // Read through the page's lasting live region: a region added with its text is not announced.
+  const message = `${k} promotion(s) sont sorties depuis plus de ${CONSERVATION_ANS} an(s) : leurs données d'élèves sont à effacer ou à anonymiser.`;
   render(
-    html`<p>${k} promotion(s) sont sorties depuis plus de ${CONSERVATION_ANS} an(s) : leurs données d'élèves sont à effacer ou à anonymiser.</p>
+    html`<p>${message}</p>
       <div class="annonce-actions">
         <button type="button" class="btn ghost" data-role="plus-tard">Plus tard</button>
         <button type="button" class="btn primary" data-role="voir">Voir</button>
@@ -311,5 +313,6 @@ export function rappelerConservation(acces: Acces, aujourdhui: string = dateLoca
     ouvrirConservation(acces);
   });
   document.body.append(boite);
+  annoncer(message);
   return boite;
 }

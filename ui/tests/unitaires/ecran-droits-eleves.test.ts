@@ -222,13 +222,16 @@ describe('retention', () => {
     expect(paragraphes()[1]).toBe("Aucune promotion ne compte d'élève identifiable.");
   });
 
-  it('reminds at start of expired promotions, and opens the dialog from the reminder', () => {
+  it('reminds at start of expired promotions, and opens the dialog from the reminder', async () => {
     expect(rappelerConservation(faireAcces(), '2026-06-30')).toBeNull();
     const rappel = rappelerConservation(faireAcces(), '2026-07-01')!;
     expect(rappel.className).toBe('annonce-conservation');
-    expect(rappel.querySelector('p')!.textContent).toBe(
-      "1 promotion(s) sont sorties depuis plus de 1 an(s) : leurs données d'élèves sont à effacer ou à anonymiser.",
-    );
+    const message = "1 promotion(s) sont sorties depuis plus de 1 an(s) : leurs données d'élèves sont à effacer ou à anonymiser.";
+    expect(rappel.querySelector('p')!.textContent).toBe(message);
+    // Announced through the lasting polite region, which is there before its text changes.
+    const region = document.getElementById('annonces')!;
+    expect([region.getAttribute('aria-live'), region.textContent]).toEqual(['polite', '']);
+    await vi.waitFor(() => expect(region.textContent).toBe(message));
     bouton('Voir', rappel).click();
     expect(rappel.isConnected).toBe(false);
     expect(boite().querySelector('h2')!.textContent).toBe('Anonymiser ou effacer des promotions');
