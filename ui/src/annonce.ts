@@ -1,5 +1,6 @@
 // The announcement shown after a document was saved, with a button that opens it.
 import { html, render } from 'lit-html';
+import { annoncer } from './annonceur';
 import { invoquer } from './canal';
 
 export const DUREE_ANNONCE = 20_000;
@@ -20,7 +21,6 @@ export function annoncerDocument(nomFichier: string, eleves: boolean): void {
   const precedent = document.activeElement instanceof HTMLElement ? document.activeElement : null;
   const annonce = document.createElement('div');
   annonce.className = 'annonce-export';
-  annonce.setAttribute('role', 'status');
   render(
     html`<p data-role="message">Document enregistré : ${nomFichier}</p>
       <p class="annonce-export-avertissement" ?hidden=${!eleves}>${AVERTISSEMENT_ELEVES}</p>
@@ -31,6 +31,8 @@ export function annoncerDocument(nomFichier: string, eleves: boolean): void {
     annonce,
   );
   document.body.append(annonce);
+  // Read through the page's lasting live region: a box added with its text is not announced.
+  annoncer(eleves ? `Document enregistré : ${nomFichier}. ${AVERTISSEMENT_ELEVES}` : `Document enregistré : ${nomFichier}`);
 
   let minuterie: ReturnType<typeof setTimeout> | undefined;
   if (!eleves) minuterie = setTimeout(() => annonce.remove(), DUREE_ANNONCE);
@@ -59,8 +61,9 @@ export function annoncerDocument(nomFichier: string, eleves: boolean): void {
       await ouvrirDernierExport();
       retirer();
     } catch {
-      annonce.querySelector('[data-role=message]')!.textContent =
-        `Le document est bien enregistré (${nomFichier}), mais aucun logiciel n'a pu l'ouvrir. Ouvrez-le depuis son dossier.`;
+      const echec = `Le document est bien enregistré (${nomFichier}), mais aucun logiciel n'a pu l'ouvrir. Ouvrez-le depuis son dossier.`;
+      annonce.querySelector('[data-role=message]')!.textContent = echec;
+      annoncer(echec);
       if (document.activeElement === ouvrir) annonce.querySelector<HTMLElement>('[data-role=fermer]')!.focus();
       ouvrir.remove();
     } finally {

@@ -13,7 +13,7 @@ export function annoncer(texte: string): void {
     zone.setAttribute('role', 'status');
     zone.setAttribute('aria-live', 'polite');
     zone.setAttribute('aria-atomic', 'true');
-    document.body.append(zone);
+    document.body.prepend(zone); // out of the way of what is appended at the end
   }
   const region = zone;
   region.textContent = '';

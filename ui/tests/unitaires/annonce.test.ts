@@ -34,9 +34,13 @@ describe('annoncerDocument', () => {
     annoncerDocument('fiche <b>élève</b>.docx', false);
     const a = annonce()!;
     expect(document.body.lastElementChild).toBe(a);
-    expect(a.getAttribute('role')).toBe('status');
     const [message, avertissement] = a.querySelectorAll('p');
     expect(message!.textContent).toBe('Document enregistré : fiche <b>élève</b>.docx');
+    // Read out by the lasting polite region, its text set once it is there.
+    const region = document.getElementById('annonces')!;
+    expect([region.getAttribute('role'), region.getAttribute('aria-live'), region.textContent]).toEqual(['status', 'polite', '']);
+    vi.advanceTimersByTime(40);
+    expect(region.textContent).toBe('Document enregistré : fiche <b>élève</b>.docx');
     expect(a.querySelector('b')).toBeNull(); // a name is text, never markup
     expect(avertissement!.className).toBe('annonce-export-avertissement');
     expect(avertissement!.hidden).toBe(true);
@@ -105,10 +109,10 @@ describe('annoncerDocument', () => {
     annoncerDocument('fiche.odt', false);
     bouton('Ouvrir le document')!.click();
     await vi.waitFor(() => expect(bouton('Ouvrir le document')).toBeUndefined());
-    expect(annonce()!.querySelector('p')!.textContent).toBe(
-      "Le document est bien enregistré (fiche.odt), mais aucun logiciel n'a pu l'ouvrir. Ouvrez-le depuis son dossier.",
-    );
+    const echec = "Le document est bien enregistré (fiche.odt), mais aucun logiciel n'a pu l'ouvrir. Ouvrez-le depuis son dossier.";
+    expect(annonce()!.querySelector('p')!.textContent).toBe(echec);
     vi.advanceTimersByTime(10 * DUREE_ANNONCE);
+    expect(document.getElementById('annonces')!.textContent).toBe(echec);
     expect(annonce()).not.toBeNull();
     bouton('Fermer')!.click();
     expect(annonce()).toBeNull();
