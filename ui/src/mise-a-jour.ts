@@ -2,7 +2,9 @@
 // and its installation, which never loses the teacher's pending changes (written before the
 // download and once more just before the restart).
 import { html, render } from 'lit-html';
+import { annoncer } from './annonceur';
 import { plateforme } from './canal';
+import { retirerNotice } from './dialogue';
 import { ADRESSE_SOURCE } from './configuration';
 import type { CompteRendu } from './enregistreur';
 import '../assets/mise-a-jour.css';
@@ -109,13 +111,12 @@ async function vidageReussi(vider: Vidage): Promise<boolean> {
 export function annoncerMiseAJour(miseAJour: MiseAJour, vider: Vidage): HTMLElement {
   const annonce = document.createElement('div');
   annonce.className = 'annonce-mise-a-jour';
-  annonce.setAttribute('role', 'status');
   const notes = resumerNotes(miseAJour.notes);
   render(
     html`<b>ZELMO ${miseAJour.version} est disponible</b>
       <p>${notes || CORPS_SANS_NOTES}</p>
       ${miseAJour.installable ? null : html`<p class="annonce-systeme">${TEXTE_GESTIONNAIRE_SYSTEME}</p>`}
-      <p class="annonce-erreur" hidden></p>
+      <p class="annonce-erreur" role="alert" hidden></p>
       <div class="annonce-actions">
         ${miseAJour.installable
           ? html`<button type="button" class="btn ghost" data-role="plus-tard">Plus tard</button>
@@ -126,8 +127,10 @@ export function annoncerMiseAJour(miseAJour: MiseAJour, vider: Vidage): HTMLElem
   );
   document.body.append(annonce);
 
+  // Read through the page's lasting live region: a box added with its text is not announced.
+  annoncer(`ZELMO ${miseAJour.version} est disponible`);
   const plusTard = annonce.querySelector<HTMLButtonElement>('[data-role=plus-tard]')!;
-  plusTard.addEventListener('click', () => annonce.remove());
+  plusTard.addEventListener('click', () => retirerNotice(annonce));
   const bouton = annonce.querySelector<HTMLButtonElement>('[data-role=installer]');
   if (!bouton) return annonce;
   const erreur = annonce.querySelector<HTMLElement>('.annonce-erreur')!;

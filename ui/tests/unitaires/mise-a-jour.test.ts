@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 // Updates on request: the shortened notes, the check's outcomes, the announcement, and an
 // installation that never loses pending changes (written first, and again before the restart).
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import {
   annoncerMiseAJour,
   chercherMiseAJour,
@@ -134,7 +134,11 @@ describe('annoncerMiseAJour', () => {
     annoncerMiseAJour({ ...(await disponible()), notes: `  <b>gras</b>\n${'x'.repeat(400)}` }, vider);
     const a = annonces()[0]!;
     expect(document.body.lastElementChild).toBe(a);
-    expect(a.getAttribute('role')).toBe('status');
+    // Read out by the lasting polite region once it is there; a failure by an alert.
+    const region = document.getElementById('annonces')!;
+    expect([region.getAttribute('aria-live'), region.textContent]).toEqual(['polite', '']);
+    await vi.waitFor(() => expect(region.textContent).toBe('ZELMO 0.3.1 est disponible'));
+    expect(erreur().getAttribute('role')).toBe('alert');
     expect([...a.children].map((e) => e.tagName + (e.className ? `.${e.className}` : ''))).toEqual([
       'B',
       'P',
