@@ -275,7 +275,7 @@ export function dialogueTransfert(acces: { enregistrerMaintenant(): Promise<Comp
     "Changer d'ordinateur",
     html`<p>Le fichier de transfert contient toutes vos données. Il reste chiffré : il s'ouvre avec votre mot de passe actuel, ou votre code de secours.</p>
       <p>Sur le nouvel ordinateur, installez ZELMO puis, au premier lancement, choisissez « J'ai déjà mes données sur un autre ordinateur ». Cela n'est possible que sur une installation qui ne contient encore rien.</p>
-      <p class="echange-erreur" hidden></p>
+      <p class="echange-erreur" role="alert" hidden></p>
       <div class="echange-actions">
         <button type="button" class="btn ghost" data-role="fermer">Fermer</button>
         <button type="button" class="btn primary" data-role="creer">Créer le fichier de transfert</button>

@@ -541,7 +541,7 @@ describe('dialogueTransfert', () => {
     expect(p2!.textContent).toBe(
       "Sur le nouvel ordinateur, installez ZELMO puis, au premier lancement, choisissez « J'ai déjà mes données sur un autre ordinateur ». Cela n'est possible que sur une installation qui ne contient encore rien.",
     );
-    expect(erreurDialogue().hidden).toBe(true);
+    expect([erreurDialogue().hidden, erreurDialogue().getAttribute('role')]).toEqual([true, 'alert']);
     const boutons = [...boite()!.querySelectorAll('.echange-actions button')] as HTMLButtonElement[];
     expect(boutons.map((b) => [b.type, b.className, b.textContent])).toEqual([
       ['button', 'btn ghost', 'Fermer'],
