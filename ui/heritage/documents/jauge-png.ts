@@ -48,6 +48,21 @@ function distanceArrondi(qx: number, qy: number, r: number): number {
   return l + Math.min(Math.max(qx, qy), 0) - r;
 }
 
+/**
+ * The same distance where it lies within `seuil` of the edge; farther, only its side matters (what
+ * is drawn from it is then fully in or out), and ±2·seuil is returned without the square root.
+ */
+function distanceProche(qx: number, qy: number, r: number, seuil: number): number {
+  if (qx > 0 && qy > 0) {
+    const s = qx * qx + qy * qy;
+    const dedans = r - seuil;
+    if (dedans > 0 && s < dedans * dedans * (1 - 1e-9)) return -2 * seuil;
+    const dehors = r + seuil;
+    if (s > dehors * dehors * (1 + 1e-9)) return 2 * seuil;
+  }
+  return distanceArrondi(qx, qy, r);
+}
+
 /** Length of [a, b] ∩ [c, d]. */
 function recouvrement(a: number, b: number, c: number, d: number): number {
   return Math.max(0, Math.min(b, d) - Math.max(a, c));
@@ -66,10 +81,17 @@ interface Colonne {
  * once), and the colours met, numbered.
  */
 export class AtelierJauges {
-  readonly colonnes = new Map<string, Colonne>();
+  /** By size and fill colour, the columns by their offsets to the rounded ends and separators. */
+  private readonly colonnes = new Map<string, Map<string, Colonne>>();
   private readonly ids = new Map<number, number>();
   /** RGBA of each colour id. */
   readonly couleurs: number[] = [];
+
+  famille(cle: string): Map<string, Colonne> {
+    let f = this.colonnes.get(cle);
+    if (!f) this.colonnes.set(cle, (f = new Map()));
+    return f;
+  }
 
   idCouleur(rgba: number): number {
     let id = this.ids.get(rgba);
@@ -127,6 +149,9 @@ function colonnesJauge(
   const couvV = Array.from({ length: hauteur }, (_, py) => recouvrement((py + 0.5) / k - demi, (py + 0.5) / k + demi, 2.5, hpx - 2.5) * k);
   // The track and the fill share their top, height and radius: the same vertical offsets.
   const qy = Float64Array.from({ length: hauteur }, (_, py) => Math.abs((py + 0.5) / k - (0.75 + th / 2)) - th / 2 + r);
+  // Beyond these distances from its edge, a shape's coverage (and the track's outline) is 0 or 1.
+  const seuilPiste = 0.6 + 1 / k;
+  const seuilRemplissage = 1 / k;
   const colonne = (x: number, couvH: readonly number[]): Colonne => {
     const col = new Uint8Array(hauteur * 4);
     const qxPiste = Math.abs(x - (0.75 + tw / 2)) - tw / 2 + r;
@@ -134,12 +159,12 @@ function colonnesJauge(
     for (let py = 0; py < hauteur; py++) {
       // Premultiplied source-over of each layer, then straight alpha.
       let R = 0, G = 0, B = 0, A = 0;
-      const dPiste = distanceArrondi(qxPiste, qy[py]!, r) * k;
+      const dPiste = distanceProche(qxPiste, qy[py]!, r, seuilPiste) * k;
       const couvPiste = Math.min(1, Math.max(0, 0.5 - dPiste));
       if (couvPiste > 0) {
         R = 255 * couvPiste; G = 255 * couvPiste; B = 255 * couvPiste; A = couvPiste;
         if (remplissage > 0) {
-          const a = Math.min(couvPiste, Math.min(1, Math.max(0, 0.5 - distanceArrondi(qxRemplissage, qy[py]!, r) * k)));
+          const a = Math.min(couvPiste, Math.min(1, Math.max(0, 0.5 - distanceProche(qxRemplissage, qy[py]!, r, seuilRemplissage) * k)));
           if (a > 0) {
             R = niveau[0] * a + R * (1 - a); G = niveau[1] * a + G * (1 - a); B = niveau[2] * a + B * (1 - a); A = a + A * (1 - a);
           }
@@ -171,7 +196,7 @@ function colonnesJauge(
     return { rgba, changements: Int32Array.from(changements) };
   };
   const bout = (x: number, longueur: number) => Math.max(0, Math.abs(x - (0.75 + longueur / 2)) - longueur / 2 + r);
-  const base = `${wpx}x${hpx}|${niveau.join(',')}|`;
+  const famille = atelier.famille(`${wpx}x${hpx}|${niveau.join(',')}`);
   const couvH: number[] = separateurs.map(() => 0);
   // What the current column depends on; where it equals the previous column's (the long straight
   // stretches), that column is reused without building its key.
@@ -199,14 +224,16 @@ function colonnesJauge(
       parColonne.push(precedente!);
       continue;
     }
-    let cle = base;
-    for (let i = 0; i < separateurs.length; i++) if (couvH[i]! > 0) cle += `s${separateurs[i]!.alpha}:${couvH[i]!.toFixed(6)}`;
-    cle += hors ? '|hors|' : `|${qr.toFixed(6)}|`;
-    cle += bt.toFixed(6);
-    let col = atelier.colonnes.get(cle);
+    // The key, to the millionth of a pixel (the same offset met in another gauge may differ in its
+    // last bits).
+    let cle = '';
+    for (let i = 0; i < separateurs.length; i++) if (couvH[i]! > 0) cle += `s${separateurs[i]!.alpha}:${Math.round(couvH[i]! * 1e6)}`;
+    cle += hors ? '|h|' : `|${Math.round(qr * 1e6)}|`;
+    cle += Math.round(bt * 1e6);
+    let col = famille.get(cle);
     if (!col) {
       col = colonne(x, couvH);
-      atelier.colonnes.set(cle, col);
+      famille.set(cle, col);
     }
     precedente = col;
     parColonne.push(col);
