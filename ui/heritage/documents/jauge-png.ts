@@ -152,8 +152,9 @@ function colonnesJauge(
   // Beyond these distances from its edge, a shape's coverage (and the track's outline) is 0 or 1.
   const seuilPiste = 0.6 + 1 / k;
   const seuilRemplissage = 1 / k;
+  const changements = new Int32Array(hauteur * 2);
   const colonne = (x: number, couvH: readonly number[]): Colonne => {
-    const col = new Uint8Array(hauteur * 4);
+    const rgba = new Uint32Array(hauteur);
     const qxPiste = Math.abs(x - (0.75 + tw / 2)) - tw / 2 + r;
     const qxRemplissage = Math.abs(x - (0.75 + remplissage / 2)) - remplissage / 2 + r;
     for (let py = 0; py < hauteur; py++) {
@@ -183,17 +184,19 @@ function colonnesJauge(
       if (a > 0) {
         R = GRIS_CONTOUR[0] * a + R * (1 - a); G = GRIS_CONTOUR[1] * a + G * (1 - a); B = GRIS_CONTOUR[2] * a + B * (1 - a); A = a + A * (1 - a);
       }
+      // Bytes R, G, B, A in memory order (little-endian words).
       if (A > 0) {
-        col[py * 4] = Math.round(R / A);
-        col[py * 4 + 1] = Math.round(G / A);
-        col[py * 4 + 2] = Math.round(B / A);
-        col[py * 4 + 3] = Math.round(A * 255);
+        rgba[py] = (((Math.round(A * 255) & 0xff) << 24) | ((Math.round(B / A) & 0xff) << 16) | ((Math.round(G / A) & 0xff) << 8) | (Math.round(R / A) & 0xff)) >>> 0;
       }
     }
-    const rgba = new Uint32Array(col.buffer);
-    const changements: number[] = [];
-    for (let py = 0; py < hauteur; py++) if (py === 0 || rgba[py] !== rgba[py - 1]) changements.push(py, atelier.idCouleur(rgba[py]!));
-    return { rgba, changements: Int32Array.from(changements) };
+    let n = 0;
+    for (let py = 0; py < hauteur; py++) {
+      if (py === 0 || rgba[py] !== rgba[py - 1]) {
+        changements[n++] = py;
+        changements[n++] = atelier.idCouleur(rgba[py]!);
+      }
+    }
+    return { rgba, changements: changements.slice(0, n) };
   };
   const bout = (x: number, longueur: number) => Math.max(0, Math.abs(x - (0.75 + longueur / 2)) - longueur / 2 + r);
   const famille = atelier.famille(`${wpx}x${hpx}|${niveau.join(',')}`);
