@@ -211,9 +211,9 @@ export function ouvrirEnvoi(acces: Acces, entrees: Entrees, catalogue: Catalogue
       ${avecEleves
         ? html`<div class="echange-mots-de-passe">
             <input type="password" name="mdp" autocomplete="new-password" aria-label="Mot de passe du fichier" placeholder="Mot de passe du fichier" .value=${motDePasse}
-              @input=${(e: Event) => { motDePasse = (e.target as HTMLInputElement).value; }} />
+              @input=${(e: Event) => { motDePasse = (e.target as HTMLInputElement).value; }} @keydown=${entree} />
             <input type="password" name="confirmation" autocomplete="new-password" aria-label="Mot de passe, une seconde fois" placeholder="Mot de passe, une seconde fois" .value=${confirmation}
-              @input=${(e: Event) => { confirmation = (e.target as HTMLInputElement).value; }} />
+              @input=${(e: Event) => { confirmation = (e.target as HTMLInputElement).value; }} @keydown=${entree} />
           </div>`
         : nothing}
     </div>
@@ -222,6 +222,13 @@ export function ouvrirEnvoi(acces: Acces, entrees: Entrees, catalogue: Catalogue
       <button type="button" class="btn ghost" data-role="annuler" @click=${() => d.fermer()}>Annuler</button>
       <button type="button" class="btn primary" data-role="creer" ?disabled=${occupe || nombre() === 0} @click=${creer}>Créer le fichier (${nombre()})</button>
     </div>`;
+
+  /** Enter in a password field creates the file, as a form's fields do. */
+  function entree(e: KeyboardEvent): void {
+    if (e.key !== 'Enter') return;
+    e.preventDefault();
+    void creer();
+  }
 
   async function creer(): Promise<void> {
     if (occupe || nombre() === 0) return;

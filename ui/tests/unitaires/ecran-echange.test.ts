@@ -219,7 +219,8 @@ describe('sending', () => {
     creer().click();
     await vi.waitFor(() => expect(erreur().textContent).toBe("Impossible de lire ou d'écrire sur le disque. Vérifiez l'espace libre et réessayez."));
     canal.repondre('enregistrer_fichier_protege', true);
-    creer().click();
+    // Enter in the second field creates the file, as the button does.
+    confirmation!.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true, cancelable: true }));
     await vi.waitFor(() => expect(boites()).toHaveLength(0));
     const args = canal.appels.at(-1)!.args as Brut;
     expect([args.nomPropose, args.motDePasse]).toEqual(['evaluations.zelmo', 'abcdefg😀']);
