@@ -3,6 +3,7 @@
 // one write of "dnmade.data"), against JSON.parse of the same entries, the floor no load can beat.
 // Prints the ratio (target: at most 3) and the cost of `computeREF` on the default framework.
 // Run: cd ui && npx vitest bench --run heritage/chargement.bench.ts
+import { writeFileSync } from 'node:fs';
 import { bench, describe } from 'vitest';
 import { buildData } from './modele/construction';
 import { chargerEspace, persistData } from './modele/espace';
@@ -86,6 +87,8 @@ function genererEntrees(): Record<string, string> {
 }
 
 const entrees = genererEntrees();
+// The start-up benchmark stores this same workspace in a vault, to time unlocking it.
+if (process.env.ZELMO_BANC_ENTREES) writeFileSync(process.env.ZELMO_BANC_ENTREES, JSON.stringify(entrees));
 const stockage: Stockage = {
   getItem: (cle) => entrees[cle] ?? null,
   setItem: () => {},

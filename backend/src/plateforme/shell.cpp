@@ -11,6 +11,7 @@
 #include "lib/identite.hpp"
 #include "lib/ouvreur.hpp"
 #include "lib/ressources.hpp"
+#include "plateforme/banc_demarrage.hpp"
 #include "plateforme/fil_principal.hpp"
 
 namespace zelmo::plateforme {
@@ -146,8 +147,16 @@ void Shell::construire_fenetre() {
   webkit_settings_set_javascript_can_open_windows_automatically(reglages, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(reglages, FALSE);
 
-  vue_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexte, "settings", reglages,
-                                      "is-controlled-by-automation", automatisation_ ? TRUE : FALSE, nullptr));
+  // Null outside the start-up benchmark: the view then keeps its own, empty content manager.
+  WebKitUserContentManager* banc = banc_demarrage::preparer(application_, [this] {
+    if (fenetre_) gtk_window_close(fenetre_);
+  });
+  vue_ = banc ? WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexte, "settings", reglages,
+                                             "user-content-manager", banc, "is-controlled-by-automation",
+                                             automatisation_ ? TRUE : FALSE, nullptr))
+              : WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexte, "settings", reglages,
+                                             "is-controlled-by-automation", automatisation_ ? TRUE : FALSE, nullptr));
+  if (banc) g_object_unref(banc);  // the view keeps it
   g_object_unref(reglages);
   g_object_unref(contexte);  // the view keeps its context
 
@@ -190,14 +199,13 @@ void Shell::construire_fenetre() {
                    }),
                    this);
 
-  // Start-up benchmark: report when index.html has finished loading, then quit.
-  if (g_getenv("ZELMO_BANC_DEMARRAGE"))
-    g_signal_connect(vue_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent e, gpointer app) {
-                       if (e != WEBKIT_LOAD_FINISHED) return;
-                       g_printerr("charge %" G_GINT64_FORMAT "\n", g_get_monotonic_time() * 1000);
-                       g_application_quit(G_APPLICATION(app));
+  // Start-up benchmark: one more mark, index.html and its resources loaded.
+  if (banc)
+    g_signal_connect(vue_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent e, gpointer) {
+                       if (e == WEBKIT_LOAD_FINISHED)
+                         g_printerr("charge %" G_GINT64_FORMAT "\n", g_get_monotonic_time() * 1000);
                      }),
-                     application_);
+                     nullptr);
 
   fenetre_ = GTK_WINDOW(gtk_application_window_new(application_));
   gtk_window_set_title(fenetre_, configuration::produit.data());
