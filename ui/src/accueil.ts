@@ -18,6 +18,11 @@ export async function demarrageVide(acces: Pick<Acces, 'lireEntrees' | 'dresserC
   return catalogue.every((e) => referentielVide(e.contenu));
 }
 
+/** The heading of the view shown: where the focus goes when what held it leaves the page. */
+export function focaliserVue(): void {
+  document.querySelector<HTMLElement>('main > .vue:not([hidden]) [data-repli-focus]')?.focus();
+}
+
 export async function afficherAccueil(
   acces: Acces,
   options: { offre?: { nom: string; adresse: string }; ouvrirUrl?: (url: string) => Promise<unknown> } = {},
@@ -47,7 +52,7 @@ export async function afficherAccueil(
   };
   const peindre = () =>
     render(
-      html`<h2>Pour commencer, il vous faut un référentiel</h2>
+      html`<h2 tabindex="-1">Pour commencer, il vous faut un référentiel</h2>
         <p>${PRODUIT} démarre vide : aucun référentiel ni aucune donnée n'est installé d'office. Vous pouvez recevoir celui du ${nom}, recevoir celui d'un autre enseignant, ou construire le vôtre dans l'onglet Référentiel.</p>
         <ol>
           <li><span>1. Téléchargez le référentiel ${nom} (votre navigateur l'enregistre).</span>
@@ -57,7 +62,10 @@ export async function afficherAccueil(
         </ol>
         <p class="accueil-erreur" role="alert" ?hidden=${erreur === ''}>${erreur}</p>
         <p>Pour simplement découvrir l'application, utilisez « charge un exemple » ci-dessous.</p>
-        <button type="button" class="btn ghost" data-role="masquer" @click=${() => panneau.remove()}>Masquer</button>`,
+        <button type="button" class="btn ghost" data-role="masquer" @click=${() => {
+          panneau.remove();
+          focaliserVue();
+        }}>Masquer</button>`,
       panneau,
     );
   peindre();

@@ -16,7 +16,7 @@ import { annoncerDocument } from './annonce';
 import { afficherPanneauDonnees, rappelerConservation } from './ecran-droits-eleves';
 import { suivreExemple } from './ecran-retrait-exemple';
 import { afficherBoutonEchange, recevoirFichierLancement } from './ecran-echange';
-import { afficherAccueil } from './accueil';
+import { afficherAccueil, focaliserVue } from './accueil';
 
 export async function obtenirEntrees(): Promise<Entrees> {
   const etat = await etatCoffre();
@@ -82,7 +82,13 @@ export async function demarrer(): Promise<void> {
   rappelerConservation(acces);
   afficherBoutonCompte(acces);
   ajouterPied();
-  await afficherAccueil(acces);
+  const accueil = await afficherAccueil(acces);
+  // The vault screens held the focus and are gone: it starts on the welcome panel when there is
+  // one, else on the list's heading, never nowhere.
+  if (!document.activeElement || document.activeElement === document.body) {
+    if (accueil) accueil.querySelector<HTMLElement>('h2')?.focus();
+    else focaliserVue();
+  }
   // A .zelmo file ZELMO was opened with: its receiving starts once the workspace is there.
   void recevoirFichierLancement(acces);
 }

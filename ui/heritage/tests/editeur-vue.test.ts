@@ -140,3 +140,17 @@ describe('step 2', () => {
     expect(E.F.res).toEqual({ s1: { n: { 'one:C4.1': 2 } }, s2: { n: { 'one:C4.1': 1 } } });
   });
 });
+
+describe('back to the list', () => {
+  it('the focus goes to the sheet’s row once saved, to the list’s heading for a draft never saved', () => {
+    const { E } = editeur(1, { items: [item('C4.1')] });
+    $('#ed-titre').focus();
+    $('#ed-retour').click();
+    expect(document.activeElement?.id).toBe('liste-titre');
+    afficherOnglet(demarrerCadre(E), 'new');
+    $('#etape-suivante').click();
+    $('#etape-suivante').click();
+    $('#etape-enregistrer').click();
+    expect(document.activeElement?.id).toBe(`fiche-${E.F.id}`);
+  });
+});

@@ -123,7 +123,14 @@ export function afficherOnglet(c: Contexte, tab: Onglet): void {
   paintTabs(c);
   for (const [t, id] of Object.entries(VUES)) element(id).hidden = t !== c.ui.tab;
   peindreVue(c);
-  if (change) window.scrollTo(0, 0);
+  if (!change) return;
+  window.scrollTo(0, 0);
+  // The control that changed the view may be in the view now hidden: the focus goes to the new
+  // view's heading rather than nowhere.
+  const actif = document.activeElement;
+  if (!(actif instanceof HTMLElement) || actif === document.body || actif.closest('[hidden]')) {
+    element(VUES[c.ui.tab]).querySelector<HTMLElement>('[data-repli-focus]')?.focus();
+  }
 }
 
 /**

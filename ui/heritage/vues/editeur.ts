@@ -38,11 +38,17 @@ export function goStep(c: Contexte, n: number): void {
   document.getElementById('etape-titre')?.focus();
 }
 
+/** Back to the list, the focus on the sheet's row (where its exports and results are reached from) once it is saved. */
+function retourListe(c: Contexte): void {
+  afficherOnglet(c, 'saved');
+  document.getElementById(`fiche-${c.E.F.id}`)?.focus();
+}
+
 /** "Enregistrer" (steps 1 and 2) and "Enregistrer l'évaluation" (step 3, which then shows the list). */
 export function enregistrer(c: Contexte): void {
   const maj = saveFiche(c.E);
   const etape = c.ui.step;
-  if (etape === 3) afficherOnglet(c, 'saved');
+  if (etape === 3) retourListe(c);
   else c.peindre();
   c.rapport(rapportEnregistrement(etape, maj));
 }
@@ -73,7 +79,7 @@ export function paintEditor(c: Contexte, hote: HTMLElement = document.getElement
   render(
     html`<div class="editeur">
       <div class="editeur-haut">
-        <button type="button" class="btn ghost" id="ed-retour" @click=${() => afficherOnglet(c, 'saved')}>← Mes évaluations</button>
+        <button type="button" class="btn ghost" id="ed-retour" @click=${() => retourListe(c)}>← Mes évaluations</button>
         <p class="ligne-etat">${ligneEtat(E)}</p>
       </div>
       <h1 class="titre-vue">${texte(E.F.titre).trim() || 'Sans titre'}</h1>

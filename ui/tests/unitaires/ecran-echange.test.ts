@@ -498,7 +498,7 @@ describe('the welcome panel', () => {
   });
 
   it('first in the main area; its download, its failure with the address, receiving and hiding', async () => {
-    document.querySelector('main')!.innerHTML = '<section id="v-saved"></section>';
+    document.querySelector('main')!.innerHTML = '<section id="v-saved" class="vue"><h2 id="liste-titre" tabindex="-1" data-repli-focus></h2></section>';
     const ouvrirUrl = vi.fn(async () => {
       throw new Error('refusé');
     });
@@ -522,8 +522,10 @@ describe('the welcome panel', () => {
     canal.repondre('ouvrir_fichier_echange', null);
     p.querySelector<HTMLButtonElement>('[data-role=recevoir]')!.click();
     await vi.waitFor(() => expect(canal.noms()).toEqual(['ouvrir_fichier_echange']));
+    p.querySelector<HTMLButtonElement>('[data-role=masquer]')!.focus();
     p.querySelector<HTMLButtonElement>('[data-role=masquer]')!.click();
     expect(panneau()).toBeNull();
+    expect(document.activeElement?.id).toBe('liste-titre'); // not lost with the panel
 
     expect(await afficherAccueil(accesSur(entreesDe(donnees())))).toBeNull();
     const enEchec = { ...accesSur(installationVide()), dresserCatalogue: async () => Promise.reject(new Error('projection')) };
