@@ -254,6 +254,44 @@ export class Application {
     return el;
   }
 
+  /**
+   * Keys on whatever has the focus, as a user types them: a named key (`Key.TAB`…) pressed and
+   * released, any other text typed. A modifier is held with `combiner`.
+   */
+  async appuyer(...touches) {
+    const nommees = new Set(Object.values(Key));
+    const a = this.pilote.actions({ async: true });
+    for (const t of touches) {
+      if (nommees.has(t)) a.keyDown(t).keyUp(t);
+      else a.sendKeys(t);
+    }
+    await a.perform();
+  }
+
+  /** A key with a modifier held (Shift+Tab, Ctrl+A), released explicitly (the driver's Key.NULL does not). */
+  combiner(modificateur, touche) {
+    return this.pilote.actions({ async: true }).keyDown(modificateur).keyDown(touche).keyUp(touche).keyUp(modificateur).perform();
+  }
+
+  /** Tab or Shift+Tab until the element found by a CSS selector has the focus; the number of keys pressed. */
+  async allerA(selecteur, maximum = 400) {
+    for (let i = 0; i < maximum; i++) {
+      const sens = await this.executer(
+        `const cible = document.querySelector(arguments[0]);
+         if (!cible) return null;
+         const a = document.activeElement;
+         if (a?.matches(arguments[0])) return 0;
+         return !a || a === document.body || a.compareDocumentPosition(cible) & Node.DOCUMENT_POSITION_FOLLOWING ? 1 : -1;`,
+        selecteur,
+      );
+      if (sens === null) throw new Error(`élément absent : ${selecteur}`);
+      if (sens === 0) return i;
+      if (sens > 0) await this.appuyer(Key.TAB);
+      else await this.combiner(Key.SHIFT, Key.TAB);
+    }
+    throw new Error(`inaccessible au clavier : ${selecteur}`);
+  }
+
   async attendreElement(selecteur, delai = 15000) {
     return this.attendreQue(async () => {
       const [el] = await this.pilote.findElements(By.css(selecteur));
