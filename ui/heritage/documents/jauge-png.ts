@@ -205,7 +205,19 @@ function colonnesJauge(
   // stretches), that column is reused without building its key.
   const valeurs = new Float64Array(separateurs.length + 2);
   let precedente: Colonne | undefined;
+  // Where a column may differ from the previous one: the rounded ends of the track and of the fill,
+  // and the separators, each widened by a few pixels. Elsewhere nothing it depends on changes.
+  const actif = new Uint8Array(largeur);
+  const marquer = (de: number, a: number) => actif.fill(1, Math.max(0, Math.floor(de * k) - 3), Math.max(0, Math.min(largeur, Math.ceil(a * k) + 3)));
+  marquer(0, 0.75 + r);
+  marquer(0.75 + tw - r, wpx);
+  for (const s of separateurs) marquer(s.x - 0.4 - demi, s.x + 0.4 + demi);
+  if (remplissage > 0) marquer(0.75 + remplissage - r, 0.75 + remplissage + 1 / k);
   for (let px = 0; px < largeur; px++) {
+    if (actif[px] === 0 && precedente !== undefined) {
+      parColonne.push(precedente);
+      continue;
+    }
     const x = (px + 0.5) / k;
     let pareille = precedente !== undefined;
     for (let i = 0; i < separateurs.length; i++) {
