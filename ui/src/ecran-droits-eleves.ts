@@ -109,6 +109,8 @@ export function ouvrirDonneesEleve(acces: Acces, enregistrer: Enregistreur = enr
   const d = ouvrirDialogue("Données d'un élève", html`${intro}<div class="donnees-eleve"></div>`);
   const idListe = identifiant('donnees-eleve-liste');
   const zone = d.boite.querySelector<HTMLElement>('.donnees-eleve')!;
+  // The status line stays in the page, empty when there is nothing to say: a live region shown
+  // only with its text would not be read out.
   let statut: { texte: string; erreur: boolean } | null = null;
 
   const homonymes = (e: EntreeEleve): TemplateResult | typeof nothing => {
@@ -141,7 +143,7 @@ export function ouvrirDonneesEleve(acces: Acces, enregistrer: Enregistreur = enr
           <button type="button" class="btn" data-role="exporter" @click=${exporter}>Exporter ses données…</button>
           <button type="button" class="btn danger" data-role="effacer" @click=${() => confirmerEffacement(acces, e)}>Effacer cet élève…</button>
         </div>
-        <p class=${statut?.erreur ? 'compte-message echange-erreur' : 'compte-message'} role="status" ?hidden=${!statut}>${statut?.texte ?? ''}</p>
+        <p class=${statut?.erreur ? 'compte-message echange-erreur' : 'compte-message'} role="status">${statut?.texte ?? ''}</p>
         <p class="discret">Pour corriger le nom d'un élève, utilisez l'écran Promotions : la correction s'applique à toutes ses évaluations.</p>
         <div class="echange-actions"><button type="button" class="btn ghost" data-role="fermer" @click=${() => d.fermer()}>Fermer</button></div>`,
       zone,

@@ -103,7 +103,8 @@ describe('one student’s data', () => {
     });
     bouton('Exporter ses données…').click();
     await attendre();
-    expect((boite().querySelector('[role=status]') as HTMLElement).hidden).toBe(true);
+    // The status line is there, empty, before it has anything to say (a live region must exist first).
+    expect([boite().querySelector<HTMLElement>('[role=status]')!.hidden, boite().querySelector('[role=status]')!.textContent]).toEqual([false, '']);
     issue = 'echec';
     bouton('Exporter ses données…').click();
     await attendre();
