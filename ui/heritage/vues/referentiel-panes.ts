@@ -133,9 +133,10 @@ export function dicoTable(c: Contexte, kind: Kind): TemplateResult {
         <td>${effacer(e, `le bloc ${texte(e.num)}`)}</td></tr>`;
     }
     const id = texte(e.id);
+    const refuse = !!r.refus && r.refus.startsWith('Le code') && r.refusId === id;
     return html`<tr><td>
         <input type="text" class="code" id=${`dico-code-${id}`} aria-label=${`Code de la compétence ${texte(e.code)}`} .value=${texte(e.code)}
-          aria-invalid=${r.refus && r.refus.startsWith('Le code') && r.refusId === id ? 'true' : 'false'}
+          aria-invalid=${refuse ? 'true' : 'false'} aria-describedby=${refuse ? 'dico-refus' : nothing}
           @input=${(ev: Event) => {
             const refus = changerCodeCompetence(E.DATA, id, valeur(ev));
             const avant = r.refus;
