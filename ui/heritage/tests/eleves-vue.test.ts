@@ -3,6 +3,7 @@
 // across repaints), a whole row entered with the keyboard, the grid and per-student modes, and the
 // second confirmation before "Non rendu" erases entered results.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { nivColor } from '../modele/echelles';
 import type { Fiche, Item } from '../modele/types';
 import { afficherOnglet, demarrerCadre } from '../vues/cadre';
 import { atelier } from './atelier';
@@ -65,6 +66,36 @@ describe('the gauges of the grid', () => {
     expect(JSON.parse(m.entrees.get('dnmade.draft')!).res.s3.n).toEqual({ 'one:C1.1': 3, 'one:C1.2': 3 });
     expect(E.F.res.s2).toMatchObject({ rendu: expect.any(String) });
     expect($('.etape-eleves .aide-champ:last-of-type').textContent).toMatch(/^Tout le monde est évalué/);
+  });
+});
+
+/** What the bar of a gauge shows at `x` % of its width (a px offset counted as half a percent). */
+function barreA(el: HTMLElement, x: number): string {
+  const fond = /--fond:\s*linear-gradient\(to right, (.*)\)\s*;?\s*$/.exec(el.getAttribute('style') ?? '')![1]!;
+  const pos = (t: string) => (t.startsWith('calc(') ? parseFloat(t.slice(5)) + 0.5 : parseFloat(t));
+  const arrets = fond.split(/,\s*(?![^(]*\))/).map((a) => /^(.*?) ((?:calc\([^)]*\)|[\d.]+%)) ((?:calc\([^)]*\)|[\d.]+%))$/.exec(a)!);
+  const a = arrets.find((m) => pos(m[2]!) <= x && x < pos(m[3]!)) ?? arrets.at(-1)!;
+  return a[1]!;
+}
+
+describe('the bar of a gauge', () => {
+  const [vide, trait] = ['var(--surface-2)', 'var(--line-strong)'];
+  it.each([
+    ['a value in a middle band', 68, [[5, nivColor(2, 4)], [15.2, trait], [49, nivColor(2, 4)], [50.2, trait], [67.5, nivColor(2, 4)], [69, vide], [85.2, trait], [99, vide]]],
+    ['the last band, full', 100, [[1, nivColor(3, 4)], [15.2, trait], [60, nivColor(3, 4)], [85.2, trait], [99.5, nivColor(3, 4)]]],
+    ['level 0, empty', 0, [[1, vide], [15.2, trait], [60, vide]]],
+    ['a value on a tick mark', 15, [[14, nivColor(1, 4)], [15.2, trait], [16, vide]]],
+    ['no value', undefined, [[1, vide], [15.2, trait], [50.2, trait], [85.2, trait], [99, vide]]],
+  ] as const)('%s: fill in its level\'s colour, tick marks at the inner bounds drawn over it', (_, p, attendus) => {
+    etape4(p === undefined ? {} : { s1: { n: {}, p: {} } });
+    if (p !== undefined) {
+      $(J).focus();
+      // Home gives 0, Right from 0 jumps to the first bound (15), then steps by 1.
+      touche(J, p === 100 ? 'End' : 'Home');
+      if (p > 0 && p < 100) for (let k = 14; k < p; k++) touche(J, 'ArrowRight');
+      expect($(J).getAttribute('aria-valuenow')).toBe(String(p));
+    }
+    expect(attendus.map(([x]) => [x, barreA($(J), x)])).toEqual(attendus);
   });
 });
 

@@ -111,7 +111,7 @@ function grille(c: Contexte, eleves: Eleve[], lignes: Ligne[]): TemplateResult {
   const P = peinture(c.E.F, lignes);
   const f = P.f;
   const cles = [...new Set(lignes.map((l) => l.cle))];
-  return html`${avecJauges('grille-defile', P.n, html`
+  return html`${avecJauges('grille-defile', html`
       <table class="grille-eleves" style=${`width: ${LARGEUR_FIXE + LARGEUR_JAUGE * lignes.length}em; --lignes: ${lignes.length}`}>
         <thead><tr>
           <th scope="col">Élève</th>
@@ -164,7 +164,7 @@ function parEleve(c: Contexte, eleves: Eleve[], lignes: Ligne[]): TemplateResult
   const r = lu(f, e.id);
   const d = eleveDone(f, e.id);
   const P = peinture(f, lignes);
-  return avecJauges('fiche-eleve', P.n, html`
+  return avecJauges('fiche-eleve', html`
     <div class="entete-eleve">
       <button type="button" class="btn ghost" id="eleve-precedent" aria-label="Élève précédent" ?disabled=${i === 0} @click=${() => aller(i - 1)}>←</button>
       <select id="eleve-choix" aria-label="Élève" @change=${(ev: Event) => aller(Number((ev.target as HTMLSelectElement).value))}>

@@ -5,10 +5,10 @@
 // a property binding, so that writing it by hand leaves the template intact).
 //
 // A grid paints hundreds of gauges: the small one is a single element holding its label, whose bar
-// is drawn by the style sheet from two custom properties (`--p` wide, in the colour `--c`) and the
-// tick marks' background (`--crans`, one per number of levels, set once on the element holding the
-// gauges); the events are listened to once, on that element (`avecJauges`), which finds each
-// gauge's description on the gauge itself.
+// is drawn by the style sheet from one custom property (`--fond`): a single gradient holding the
+// fill (in the level's colour) and the tick marks, one per value and number of levels, built once;
+// the events are listened to once, on the element holding the gauges (`avecJauges`), which finds
+// each gauge's description on the gauge itself.
 import { html, nothing, type TemplateResult } from 'lit-html';
 import { styleMap } from 'lit-html/directives/style-map.js';
 import { nivColor } from '../modele/echelles';
@@ -30,35 +30,48 @@ export interface Jauge {
 
 type ElementJauge = HTMLElement & { jauge?: Jauge };
 
-/** The fill of a value: its width and its level's colour, as the two custom properties the style sheet reads. */
-const REMPLIS = new Map<string, string>();
-function rempli(p: number | undefined, n: number): string {
+/**
+ * The bar of a value: one gradient holding the fill (`p` wide, in its level's colour) and a 1px tick
+ * mark at each inner bound, drawn over the fill; as the custom property the style sheet reads.
+ */
+const FONDS = new Map<string, string>();
+function fond(p: number | undefined, n: number): string {
   const cle = `${p}/${n}`;
-  let s = REMPLIS.get(cle);
+  let s = FONDS.get(cle);
   if (s === undefined) {
-    s = p === undefined ? '--p: 0%; --c: transparent' : `--p: ${p}%; --c: ${nivColor(pctLvl(p, n), n)}`;
-    if (REMPLIS.size < 4096) REMPLIS.set(cle, s);
+    const vide = 'var(--surface-2)';
+    const trait = 'var(--line-strong)';
+    const c = p === undefined || p <= 0 ? vide : nivColor(pctLvl(p, n), n);
+    const arrets: string[] = [];
+    let depuis = '0%';
+    let rempli = c === vide;
+    for (const b of pctBounds(n).slice(1, -1)) {
+      if (!rempli && p! <= b) {
+        arrets.push(`${c} ${depuis} ${p}%`);
+        depuis = `${p}%`;
+        rempli = true;
+      }
+      arrets.push(`${rempli ? vide : c} ${depuis} ${b}%`, `${trait} ${b}% calc(${b}% + 1px)`);
+      depuis = `calc(${b}% + 1px)`;
+    }
+    if (!rempli) {
+      arrets.push(`${c} ${depuis} ${p}%`);
+      depuis = `${p}%`;
+    }
+    arrets.push(`${vide} ${depuis} 100%`);
+    s = `linear-gradient(to right, ${arrets.join(', ')})`;
+    if (FONDS.size < 4096) FONDS.set(cle, s);
   }
   return s;
 }
 
-/** The tick marks at the inner bounds, as one background shared by every gauge of that many levels. */
-const CRANS = new Map<number, string>();
-function crans(n: number): string {
-  let s = CRANS.get(n);
-  if (s === undefined) {
-    const traits = pctBounds(n).slice(1, -1).map((b) => `linear-gradient(var(--line-strong), var(--line-strong)) ${b}% 0 / 1px 100% no-repeat`);
-    s = `--crans: ${traits.length ? traits.join(', ') : 'none'}`;
-    CRANS.set(n, s);
-  }
-  return s;
-}
+/** The inline style of a gauge showing `p`. */
+const rempli = (p: number | undefined, n: number): string => `--fond: ${fond(p, n)}`;
 
 /** Paints the bar and label of a gauge element for a value (used while dragging). */
 function afficher(el: HTMLElement, p: number | undefined, niveaux: readonly string[]): void {
   const n = Math.max(1, niveaux.length);
-  el.style.setProperty('--p', `${p ?? 0}%`);
-  el.style.setProperty('--c', p === undefined ? 'transparent' : nivColor(pctLvl(p, n), n));
+  el.style.setProperty('--fond', fond(p, n));
   const lbl = el.querySelector('.jauge-texte') ?? el;
   lbl.textContent = pctTxt(p, niveaux);
 }
@@ -131,10 +144,10 @@ function touche(e: KeyboardEvent): void {
 /** The gauges' events, listened to once on the element that holds them (`avecJauges`). */
 const ECOUTE = { bas, bouge, haut, annule, double, touche };
 
-/** Wraps gauges of `n` levels in an element that draws their tick marks and listens to their events once. */
-export function avecJauges(classe: string, n: number, contenu: unknown): TemplateResult {
+/** Wraps gauges in an element that listens to their events once. */
+export function avecJauges(classe: string, contenu: unknown): TemplateResult {
   const l = ECOUTE;
-  return html`<div class=${classe} style=${crans(Math.max(1, n))} @pointerdown=${l.bas} @pointermove=${l.bouge} @pointerup=${l.haut}
+  return html`<div class=${classe} @pointerdown=${l.bas} @pointermove=${l.bouge} @pointerup=${l.haut}
     @pointercancel=${l.annule} @lostpointercapture=${l.haut} @dblclick=${l.double} @keydown=${l.touche}>${contenu}</div>`;
 }
 
