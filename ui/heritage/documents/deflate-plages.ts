@@ -84,8 +84,8 @@ function codesCanoniques(l: Uint8Array): Uint16Array {
 }
 
 class Bits {
-  octets = new Uint8Array(4096);
   n = 0;
+  constructor(public octets: Uint8Array) {}
   private acc = 0;
   private nb = 0;
   ecrire(valeur: number, bits: number): void {
@@ -102,9 +102,8 @@ class Bits {
       this.nb -= 8;
     }
   }
-  fin(): Uint8Array {
-    if (this.nb > 0) this.ecrire(0, 8 - this.nb);
-    return this.octets.subarray(0, this.n);
+  bitsEnAttente(): number {
+    return this.nb;
   }
 }
 
@@ -153,7 +152,11 @@ export class Plages {
     this.compte = 0;
   }
 
-  zlib(): Uint8Array {
+  /**
+   * The stream. Written into `tampon.tampon` when given (grown there if need be), and then a view of
+   * it, valid until that scratch is used again.
+   */
+  zlib(tampon?: { tampon: Uint8Array }): Uint8Array {
     this.vider();
     const symboles = this.symboles;
     const freqLit = new Array<number>(286).fill(0);
@@ -202,7 +205,7 @@ export class Plages {
     const codesLit = codesCanoniques(lLit);
     const codesCl = codesCanoniques(lCl);
 
-    const sortie = new Bits();
+    const sortie = new Bits(tampon?.tampon ?? new Uint8Array(4096));
     sortie.ecrire(0x78, 8);
     sortie.ecrire(0x01, 8);
     sortie.ecrire(1, 1); // last block
@@ -230,11 +233,10 @@ export class Plages {
       }
     }
     sortie.ecrire(codesLit[256]!, lLit[256]!);
-    const corps = sortie.fin();
-    const z = new Uint8Array(corps.length + 4);
-    z.set(corps);
     const adler = ((this.b << 16) | this.a) >>> 0;
-    new DataView(z.buffer).setUint32(corps.length, adler);
-    return z;
+    sortie.ecrire(0, (8 - sortie.bitsEnAttente()) & 7);
+    for (let i = 24; i >= 0; i -= 8) sortie.ecrire((adler >>> i) & 0xff, 8);
+    if (tampon) tampon.tampon = sortie.octets;
+    return sortie.octets.subarray(0, sortie.n);
   }
 }

@@ -68,10 +68,13 @@ function recouvrement(a: number, b: number, c: number, d: number): number {
   return Math.max(0, Math.min(b, d) - Math.max(a, c));
 }
 
-/** A drawn column: its RGBA pixels, and where its colour changes going down, as pairs (row, colour id). */
+/**
+ * A drawn column: where its RGBA pixels start in the shared pixel store, and where its colour
+ * changes going down, as pairs (row, colour id).
+ */
 interface Colonne {
-  rgba: Uint32Array;
-  changements: Int32Array;
+  debut: number;
+  changements: number[];
 }
 
 /**
@@ -86,6 +89,26 @@ export class AtelierJauges {
   private readonly ids = new Map<number, number>();
   /** RGBA of each colour id. */
   readonly couleurs: number[] = [];
+  /**
+   * The pixels of every column, one store (small typed arrays each cost a buffer of their own);
+   * it grows by doubling, so hold offsets into it, not views.
+   */
+  pixels = new Uint32Array(1 << 16);
+  private utilises = 0;
+  /** Scratch output of the zlib writer, reused from one gauge to the next. */
+  tampon = new Uint8Array(1 << 14);
+
+  /** Room for n more pixels: their offset in `pixels`. */
+  reserver(n: number): number {
+    if (this.utilises + n > this.pixels.length) {
+      const plus = new Uint32Array(Math.max(this.pixels.length * 2, this.utilises + n));
+      plus.set(this.pixels.subarray(0, this.utilises));
+      this.pixels = plus;
+    }
+    const debut = this.utilises;
+    this.utilises += n;
+    return debut;
+  }
 
   famille(cle: string): Map<string, Colonne> {
     let f = this.colonnes.get(cle);
@@ -105,12 +128,13 @@ export class AtelierJauges {
 }
 
 /** The full bitmap of columns, row by row. */
-function bitmap(largeur: number, hauteur: number, parColonne: readonly Colonne[]): Uint8Array {
+function bitmap(largeur: number, hauteur: number, parColonne: readonly Colonne[], atelier: AtelierJauges): Uint8Array {
   const rgba = new Uint8Array(largeur * hauteur * 4);
   const rgba32 = new Uint32Array(rgba.buffer);
+  const pixels = atelier.pixels;
   for (let px = 0; px < largeur; px++) {
-    const col = parColonne[px]!.rgba;
-    for (let py = 0, o = px; py < hauteur; py++, o += largeur) rgba32[o] = col[py]!;
+    const d = parColonne[px]!.debut;
+    for (let py = 0, o = px; py < hauteur; py++, o += largeur) rgba32[o] = pixels[d + py]!;
   }
   return rgba;
 }
@@ -123,7 +147,7 @@ export function pixelsJauge(
   p: number | undefined, wpx: number, hpx: number, n: number, atelier = new AtelierJauges(),
 ): { largeur: number; hauteur: number; rgba: Uint8Array } {
   const { largeur, hauteur, parColonne } = colonnesJauge(p, wpx, hpx, n, atelier);
-  return { largeur, hauteur, rgba: bitmap(largeur, hauteur, parColonne) };
+  return { largeur, hauteur, rgba: bitmap(largeur, hauteur, parColonne, atelier) };
 }
 
 /** The gauge as its columns of RGBA pixels, left to right (the same column object where columns match). */
@@ -148,13 +172,13 @@ function colonnesJauge(
   const demi = 0.5 / k;
   const couvV = Array.from({ length: hauteur }, (_, py) => recouvrement((py + 0.5) / k - demi, (py + 0.5) / k + demi, 2.5, hpx - 2.5) * k);
   // The track and the fill share their top, height and radius: the same vertical offsets.
-  const qy = Float64Array.from({ length: hauteur }, (_, py) => Math.abs((py + 0.5) / k - (0.75 + th / 2)) - th / 2 + r);
+  const qy = Array.from({ length: hauteur }, (_, py) => Math.abs((py + 0.5) / k - (0.75 + th / 2)) - th / 2 + r);
   // Beyond these distances from its edge, a shape's coverage (and the track's outline) is 0 or 1.
   const seuilPiste = 0.6 + 1 / k;
   const seuilRemplissage = 1 / k;
-  const changements = new Int32Array(hauteur * 2);
   const colonne = (x: number, couvH: readonly number[]): Colonne => {
-    const rgba = new Uint32Array(hauteur);
+    const debut = atelier.reserver(hauteur);
+    const rgba = atelier.pixels;
     const qxPiste = Math.abs(x - (0.75 + tw / 2)) - tw / 2 + r;
     const qxRemplissage = Math.abs(x - (0.75 + remplissage / 2)) - remplissage / 2 + r;
     for (let py = 0; py < hauteur; py++) {
@@ -186,28 +210,23 @@ function colonnesJauge(
       }
       // Bytes R, G, B, A in memory order (little-endian words).
       if (A > 0) {
-        rgba[py] = (((Math.round(A * 255) & 0xff) << 24) | ((Math.round(B / A) & 0xff) << 16) | ((Math.round(G / A) & 0xff) << 8) | (Math.round(R / A) & 0xff)) >>> 0;
+        rgba[debut + py] = (((Math.round(A * 255) & 0xff) << 24) | ((Math.round(B / A) & 0xff) << 16) | ((Math.round(G / A) & 0xff) << 8) | (Math.round(R / A) & 0xff)) >>> 0;
       }
     }
-    let n = 0;
-    for (let py = 0; py < hauteur; py++) {
-      if (py === 0 || rgba[py] !== rgba[py - 1]) {
-        changements[n++] = py;
-        changements[n++] = atelier.idCouleur(rgba[py]!);
-      }
-    }
-    return { rgba, changements: changements.slice(0, n) };
+    const changements: number[] = [];
+    for (let py = 0, o = debut; py < hauteur; py++, o++) if (py === 0 || rgba[o] !== rgba[o - 1]) changements.push(py, atelier.idCouleur(rgba[o]!));
+    return { debut, changements };
   };
   const bout = (x: number, longueur: number) => Math.max(0, Math.abs(x - (0.75 + longueur / 2)) - longueur / 2 + r);
   const famille = atelier.famille(`${wpx}x${hpx}|${niveau.join(',')}`);
   const couvH: number[] = separateurs.map(() => 0);
   // What the current column depends on; where it equals the previous column's (the long straight
   // stretches), that column is reused without building its key.
-  const valeurs = new Float64Array(separateurs.length + 2);
+  const valeurs: number[] = new Array<number>(separateurs.length + 2).fill(0);
   let precedente: Colonne | undefined;
   // Where a column may differ from the previous one: the rounded ends of the track and of the fill,
   // and the separators, each widened by a few pixels. Elsewhere nothing it depends on changes.
-  const actif = new Uint8Array(largeur);
+  const actif: number[] = new Array<number>(largeur).fill(0);
   const marquer = (de: number, a: number) => actif.fill(1, Math.max(0, Math.floor(de * k) - 3), Math.max(0, Math.min(largeur, Math.ceil(a * k) + 3)));
   marquer(0, 0.75 + r);
   marquer(0.75 + tw - r, wpx);
@@ -328,7 +347,7 @@ export function encoderPng(largeur: number, hauteur: number, rgba: Uint8Array): 
  * zero except where a column changes colour, there by the difference of palette indices.
  */
 function pngColonnes(largeur: number, hauteur: number, parColonne: readonly Colonne[], atelier: AtelierJauges): Uint8Array {
-  const local = new Int16Array(atelier.couleurs.length).fill(-1);
+  const local: number[] = new Array<number>(atelier.couleurs.length).fill(-1);
   const palette: number[] = [];
   // Per row, the non-zero filtered values as triples (first x, end x, value), left to right.
   const nonNuls: number[][] = Array.from({ length: hauteur }, () => []);
@@ -342,7 +361,7 @@ function pngColonnes(largeur: number, hauteur: number, parColonne: readonly Colo
       const id = ch[k + 1]!;
       let j = local[id]!;
       if (j < 0) {
-        if (palette.length === 256) return encoderPng(largeur, hauteur, bitmap(largeur, hauteur, parColonne));
+        if (palette.length === 256) return encoderPng(largeur, hauteur, bitmap(largeur, hauteur, parColonne, atelier));
         j = palette.length;
         local[id] = j;
         palette.push(atelier.couleurs[id]!);
@@ -366,7 +385,7 @@ function pngColonnes(largeur: number, hauteur: number, parColonne: readonly Colo
     }
     plages.ajouter(0, largeur - x);
   }
-  return assemblerPng(largeur, hauteur, plages.zlib(), palette);
+  return assemblerPng(largeur, hauteur, plages.zlib(atelier), palette);
 }
 
 /** The PNG file around its compressed filtered rows: 8-bit RGBA, or indexed on `palette` (colour → index). */
