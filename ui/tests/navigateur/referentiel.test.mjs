@@ -126,6 +126,15 @@ test('the explorer: radial map by default, the mind-map, both tables and the sea
   await page.click('#dico-t-competences');
   await page.fill('#dico-filtre', 'C2.2');
   await page.locator('#dico-table textarea').first().fill(hostile);
+  // A code already taken is refused by an alert that the field points to, and the field keeps the focus.
+  const code = page.locator('#dico-table input.code').first();
+  const codeAvant = await code.inputValue();
+  await code.fill('C2.1');
+  await page.waitForSelector('#dico-refus');
+  assert.deepEqual(await code.evaluate((c) => [c.getAttribute('aria-invalid'), c.getAttribute('aria-describedby'), document.activeElement === c,
+    document.getElementById('dico-refus').getAttribute('role')]), ['true', 'dico-refus', true, 'alert']);
+  await code.fill(codeAvant);
+  assert.equal(await code.getAttribute('aria-describedby'), null);
   await page.click('#ref-t-explorer');
   await page.fill('#exp-q', 'onerror');
   assert.equal(await texte(page, '#refList tbody td:nth-child(2)'), hostile);
