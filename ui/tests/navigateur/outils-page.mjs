@@ -34,14 +34,26 @@ export async function problemesAxe(page) {
   const problemes = [];
   for (const apparence of ['light', 'dark']) {
     // Without motion, so that colours are read once switched, not halfway through a transition.
+    // A transition already running (the previous check's switch back from dark starts some on
+    // every tab) keeps running when motion is reduced afterwards: it is brought to its end.
     await page.emulateMedia({ colorScheme: apparence, reducedMotion: 'reduce' });
+    await finirTransitions(page);
     const violations = await page.evaluate(async () => (await window.axe.run(document, { resultTypes: ['violations'] })).violations);
     for (const v of violations) {
       if (v.impact === 'serious' || v.impact === 'critical') problemes.push(`${apparence} ${v.id} : ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
     }
   }
+  await page.emulateMedia({ colorScheme: 'light', reducedMotion: 'reduce' });
+  await finirTransitions(page);
   await page.emulateMedia({ colorScheme: 'light', reducedMotion: null });
   return problemes;
+}
+
+/** Brings the page's running CSS transitions to their end state. */
+async function finirTransitions(page) {
+  await page.evaluate(() => {
+    for (const a of document.getAnimations()) if (a instanceof CSSTransition) a.finish();
+  });
 }
 
 /** Tab or Shift+Tab until the control is focused. */
