@@ -176,12 +176,26 @@ function colonnesJauge(
   // Beyond these distances from its edge, a shape's coverage (and the track's outline) is 0 or 1.
   const seuilPiste = 0.6 + 1 / k;
   const seuilRemplissage = 1 / k;
-  const colonne = (x: number, couvH: readonly number[]): Colonne => {
+  /**
+   * The column at x. `qxForce` replaces the fill's horizontal offset (the columns of the fill's
+   * straight part, or beyond its end). With `modeles`, those two columns of the same track and
+   * separators, the rows that the fill covers fully, or not at all, are theirs: only the rows across
+   * its rounded end are composited.
+   */
+  const colonne = (x: number, couvH: readonly number[], qxForce?: number, modeles?: { vide: Colonne; plein: Colonne }): Colonne => {
     const debut = atelier.reserver(hauteur);
     const rgba = atelier.pixels;
     const qxPiste = Math.abs(x - (0.75 + tw / 2)) - tw / 2 + r;
-    const qxRemplissage = Math.abs(x - (0.75 + remplissage / 2)) - remplissage / 2 + r;
+    const qxRemplissage = qxForce ?? Math.abs(x - (0.75 + remplissage / 2)) - remplissage / 2 + r;
     for (let py = 0; py < hauteur; py++) {
+      let couvRemplissage = 0;
+      if (remplissage > 0) {
+        couvRemplissage = Math.min(1, Math.max(0, 0.5 - distanceProche(qxRemplissage, qy[py]!, r, seuilRemplissage) * k));
+        if (modeles && (couvRemplissage === 0 || couvRemplissage === 1)) {
+          rgba[debut + py] = rgba[(couvRemplissage === 0 ? modeles.vide : modeles.plein).debut + py]!;
+          continue;
+        }
+      }
       // Premultiplied source-over of each layer, then straight alpha.
       let R = 0, G = 0, B = 0, A = 0;
       const dPiste = distanceProche(qxPiste, qy[py]!, r, seuilPiste) * k;
@@ -189,7 +203,7 @@ function colonnesJauge(
       if (couvPiste > 0) {
         R = 255 * couvPiste; G = 255 * couvPiste; B = 255 * couvPiste; A = couvPiste;
         if (remplissage > 0) {
-          const a = Math.min(couvPiste, Math.min(1, Math.max(0, 0.5 - distanceProche(qxRemplissage, qy[py]!, r, seuilRemplissage) * k)));
+          const a = Math.min(couvPiste, couvRemplissage);
           if (a > 0) {
             R = niveau[0] * a + R * (1 - a); G = niveau[1] * a + G * (1 - a); B = niveau[2] * a + B * (1 - a); A = a + A * (1 - a);
           }
@@ -260,13 +274,23 @@ function colonnesJauge(
     }
     // The key, to the millionth of a pixel (the same offset met in another gauge may differ in its
     // last bits).
-    let cle = '';
-    for (let i = 0; i < separateurs.length; i++) if (couvH[i]! > 0) cle += `s${separateurs[i]!.alpha}:${Math.round(couvH[i]! * 1e6)}`;
-    cle += hors ? '|h|' : `|${Math.round(qr * 1e6)}|`;
-    cle += Math.round(bt * 1e6);
+    let separation = '';
+    for (let i = 0; i < separateurs.length; i++) if (couvH[i]! > 0) separation += `s${separateurs[i]!.alpha}:${Math.round(couvH[i]! * 1e6)}`;
+    const cle = separation + (hors ? '|h|' : `|${Math.round(qr * 1e6)}|`) + Math.round(bt * 1e6);
     let col = famille.get(cle);
     if (!col) {
-      col = colonne(x, couvH);
+      if (hors || qr <= 0 || separation !== '' || bt !== 0) {
+        col = colonne(x, couvH);
+      } else {
+        // Across the fill's rounded end, clear of the track's ends and of the separators: the
+        // column without the fill and the fully filled one, which there depend on the row only,
+        // are drawn once (kept apart from the columns shared by key).
+        let vide = famille.get('vide');
+        if (!vide) famille.set('vide', (vide = colonne(x, couvH, Infinity)));
+        let plein = famille.get('plein');
+        if (!plein) famille.set('plein', (plein = colonne(x, couvH, -r)));
+        col = colonne(x, couvH, undefined, { vide, plein });
+      }
       famille.set(cle, col);
     }
     precedente = col;
