@@ -37,7 +37,7 @@ with tempfile.TemporaryDirectory() as dossier:
 
     # One key derivation at the default costs, as the vault benchmark measures it.
     sortie = os.path.join(dossier, "derivation.json")
-    subprocess.run([os.path.join(build, "bench_coffre"), "--benchmark_filter=^DerivationNue$", "--benchmark_repetitions=5",
+    subprocess.run([os.path.join(build, "bench_coffre"), "--benchmark_filter=^DerivationNue/", "--benchmark_repetitions=5",
                     f"--benchmark_out={sortie}", "--benchmark_out_format=json"], check=True, capture_output=True)
     with open(sortie) as f:
         t_derivation = mediane([b["real_time"] for b in json.load(f)["benchmarks"] if b.get("run_type") == "iteration"])
