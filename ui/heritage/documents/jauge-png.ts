@@ -2,7 +2,8 @@
 // the percentage in the colour of the level reached, with separators at the inner level bounds.
 // Drawn without any canvas (the documents are built away from the page's drawing surface): each
 // shape is a distance field sampled at the pixel centres, with one device pixel of anti-aliasing,
-// composited like a canvas does, and encoded as PNG (zlib by pako).
+// composited like a canvas does, and encoded as PNG: a palette, rows filtered "Up", the zlib stream
+// written from the rows' runs (pako for a bitmap of more than 256 colours).
 import { deflate } from 'pako';
 import { pctBounds, pctLvl } from '../modele/resultats';
 import { Plages } from './deflate-plages';
