@@ -36,7 +36,9 @@ export function longueursHuffman(freq: readonly number[], max: number): Uint8Arr
     // In order of count, then of symbol: sorted as numbers count × 1024 + symbol (n ≤ 1024).
     const cles: number[] = [];
     for (let i = 0; i < n; i++) if (f[i]! > 0) cles.push(f[i]! * 1024 + i);
-    const feuilles = Array.from(Float64Array.from(cles).sort(), (c) => c % 1024);
+    const triees = Float64Array.from(cles).sort();
+    const feuilles: number[] = [];
+    for (const c of triees) feuilles.push(c % 1024);
     // Two queues: the leaves in order of count, and the merged nodes (made in order of count).
     const poids: number[] = feuilles.map((i) => f[i]!);
     const parent: number[] = feuilles.map(() => -1);

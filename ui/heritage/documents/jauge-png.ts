@@ -94,7 +94,7 @@ export class AtelierJauges {
    * The pixels of every column, one store (small typed arrays each cost a buffer of their own);
    * it grows by doubling, so hold offsets into it, not views.
    */
-  pixels = new Uint32Array(1 << 16);
+  pixels = new Uint32Array(1 << 17);
   private utilises = 0;
   /** Scratch output of the zlib writer, reused from one gauge to the next. */
   tampon = new Uint8Array(1 << 14);
