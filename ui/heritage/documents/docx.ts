@@ -220,7 +220,8 @@ export function partiesDocx(c: ContenuDocument): [string, string | Uint8Array][]
   const feuilles = c.eleves.length
     ? c.eleves.map((e, i) => construction.fiche(e, c.pairesEleves[i] ?? c.paires, i > 0))
     : [construction.fiche(null, c.paires, false)];
-  const document = `${DECLARATION}<w:document xmlns:w="${NS_W}" xmlns:r="${NS_R}" xmlns:wp="${NS_WP}"><w:body>${feuilles.join('')}${SECTION}</w:body></w:document>`;
+  // Joined in one go: one flat string, copied once here, not again when the archive encodes it.
+  const document = [`${DECLARATION}<w:document xmlns:w="${NS_W}" xmlns:r="${NS_R}" xmlns:wp="${NS_WP}"><w:body>`, ...feuilles, `${SECTION}</w:body></w:document>`].join('');
   const images = construction.jauges.images;
   const relsDoc = DECLARATION
     + '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'

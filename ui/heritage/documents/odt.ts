@@ -159,13 +159,19 @@ export class ConstructionOdt {
     return x.join('');
   }
 
-  /** content.xml, once every sheet is built. */
-  contenu(corps: string): string {
+  /**
+   * content.xml, once every sheet is built: joined in one go, so that the part is one flat string
+   * (copied once here, not again when the archive encodes it).
+   */
+  contenu(feuilles: readonly string[]): string {
     const styles = STYLES_PARAGRAPHE.map(styleParagraphe).join('')
       + STYLES_CELLULE.map(([nom, p]) => `<style:style style:name="${nom}" style:family="table-cell"><style:table-cell-properties ${p}/></style:style>`).join('')
       + this.stylesTables.join('');
-    return `${DECLARATION}<office:document-content ${ESPACES}>${POLICES}<office:automatic-styles>${styles}</office:automatic-styles>`
-      + `<office:body><office:text>${corps}</office:text></office:body></office:document-content>`;
+    return [
+      `${DECLARATION}<office:document-content ${ESPACES}>${POLICES}<office:automatic-styles>${styles}</office:automatic-styles><office:body><office:text>`,
+      ...feuilles,
+      '</office:text></office:body></office:document-content>',
+    ].join('');
   }
 }
 
@@ -181,7 +187,7 @@ export function partiesOdt(c: ContenuDocument): [string, string | Uint8Array][] 
   const feuilles = c.eleves.length
     ? c.eleves.map((e, i) => construction.fiche(e, c.pairesEleves[i] ?? c.paires, i > 0))
     : [construction.fiche(null, c.paires, false)];
-  const contenu = construction.contenu(feuilles.join(''));
+  const contenu = construction.contenu(feuilles);
   const images = construction.jauges.images;
   const manifeste = `${DECLARATION}<manifest:manifest xmlns:manifest="urn:oasis:names:tc:opendocument:xmlns:manifest:1.0" manifest:version="1.3">`
     + `<manifest:file-entry manifest:full-path="/" manifest:version="1.3" manifest:media-type="${MIME_ODT}"/>`
