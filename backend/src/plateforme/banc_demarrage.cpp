@@ -51,13 +51,16 @@ constexpr const char* script_page = R"JS(
     const a = document.activeElement;
     return a && a.matches(`.ecran-coffre input[name="${nom}"]`) ? a : null;
   };
-  const saisir = (formulaire, valeurs) => {
+  // Called from a focus event, the screen may not listen to its form's submission yet: the rest
+  // comes once the screen's own code has run.
+  const saisir = (formulaire, valeurs, apres = () => {}) => setTimeout(() => {
     for (const [nom, v] of Object.entries(valeurs)) {
       const e = formulaire.elements.namedItem(nom);
       if (e.type === 'checkbox') e.checked = v; else e.value = v;
     }
+    apres();
     formulaire.requestSubmit();
-  };
+  }, 0);
   const apresPeinture = (suite) => requestAnimationFrame(() => requestAnimationFrame(suite));
   // Polled (and checked on every focus change): the page may move the focus before any event of ours.
   const surveiller = (condition, suite) => {
@@ -80,17 +83,14 @@ constexpr const char* script_page = R"JS(
   if (BANC.mode === 'deverrouillage') {
     surveiller(() => champ('motDePasse'), (c) => {
       noter('champ');
-      setTimeout(() => {
-        marques.soumission = maintenant();
-        saisir(c.form, { motDePasse: BANC.motDePasse });
-        surveiller(espacePret, () => {
-          noter('espacePret');
-          apresPeinture(() => {
-            noter('espacePeint');
-            envoyer('deverrouillage', { mesure: marques.espacePeint - marques.soumission });
-          });
+      saisir(c.form, { motDePasse: BANC.motDePasse }, () => { marques.soumission = maintenant(); });
+      surveiller(espacePret, () => {
+        noter('espacePret');
+        apresPeinture(() => {
+          noter('espacePeint');
+          envoyer('deverrouillage', { mesure: marques.espacePeint - marques.soumission });
         });
-      }, 0);
+      });
     });
   } else if (BANC.mode === 'creation') {
     const faits = new WeakSet();
