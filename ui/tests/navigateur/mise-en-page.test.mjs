@@ -36,6 +36,11 @@ async function pageExemple(largeur, apparence, telephone = false) {
   page.on('pageerror', (e) => erreurs.push(e.message));
   page.on('console', (m) => m.type() === 'error' && erreurs.push(m.text()));
   await avecEntrees(page, { 'dnmade.modules': JSON.stringify({ eleves: true }) });
+  // A field the browser itself finds invalid on a submission would show its bubble: noted here.
+  await page.addInitScript(() => {
+    window.bulles = [];
+    document.addEventListener('invalid', (e) => window.bulles.push(e.target.name || e.target.id), true);
+  });
   await page.goto(`${serveur.adresse}/${telephone ? '?device=phone' : ''}`);
   await page.waitForFunction(() => document.documentElement.dataset.banc === 'pret');
   await page.evaluate(() => window.banc.espaceComplet('Ana Lopez'));
@@ -249,3 +254,163 @@ test('the list stays clean of serious findings at 860, 1750 and 2200 px', async 
   }
 });
 
+
+/**
+ * The headings of what is shown, when out of order: the top dialog's when one is open (an h2
+ * first, no h1), else the page's (one h1, first); a level never skipped.
+ */
+function titresEnDesordre(page) {
+  return page.evaluate(() => {
+    const boites = document.querySelectorAll('.echange-boite');
+    const boite = boites[boites.length - 1];
+    const titres = [...(boite ?? document.body).querySelectorAll('h1, h2, h3, h4, h5, h6')]
+      .filter((h) => h.getClientRects().length && (boite || !h.closest('.echange-boite')));
+    const niveaux = titres.map((h) => Number(h.tagName[1]));
+    const fautes = [];
+    if (boite ? niveaux[0] !== 2 || niveaux.includes(1) : niveaux[0] !== 1 || niveaux.filter((n) => n === 1).length !== 1) {
+      fautes.push(`niveaux ${niveaux.join(' ')}`);
+    }
+    niveaux.forEach((n, i) => i && n > niveaux[i - 1] + 1 && fautes.push(`h${niveaux[i - 1]} puis h${n} « ${titres[i].textContent.trim()} »`));
+    return fautes;
+  });
+}
+
+/** Where the focus is: the top dialog's when it is inside it, else the focused element's id or text. */
+function focus(page) {
+  return page.evaluate(() => {
+    const a = document.activeElement;
+    if (!a || a === document.body) return 'body';
+    const boites = document.querySelectorAll('.echange-boite');
+    if (boites.length && boites[boites.length - 1].contains(a)) return 'dialogue';
+    return a.id ? `#${a.id}` : a.textContent.trim();
+  });
+}
+
+test('phone layout: the example’s removal, the retention reminder, the editor’s steps and the exchange dialogs are clean, their headings in order, the focus placed at each change; forms never show the browser’s bubble', async () => {
+  const { page, erreurs, fermer } = await pageExemple(390, 'light', true);
+  const constats = [];
+  // A form holding a field the browser could check must leave the checking to the page.
+  const formulairesVerifies = () => page.evaluate(() => [...document.forms]
+    .filter((f) => !f.noValidate && f.querySelector('[required], [pattern], [min], [max], [minlength], [type=email], [type=url], [type=number]'))
+    .map((f) => `formulaire ${f.className} sans novalidate`));
+  const auditer = async (ou) => {
+    constats.push(...[...(await problemesAxe(page)), ...(await titresEnDesordre(page)), ...(await formulairesVerifies())].map((p) => `${ou} : ${p}`));
+  };
+  const attendreTitre = (t) => page.waitForFunction((x) => [...document.querySelectorAll('.echange-boite h2')].at(-1)?.textContent === x, t);
+
+  // Tabs and panes keep the focus on the control chosen; each screen has one h1, levels in order.
+  for (const onglet of ONGLETS) {
+    await page.click(`#t-${onglet}`);
+    assert.equal(await focus(page), `#t-${onglet}`);
+    constats.push(...(await titresEnDesordre(page)).map((p) => `${onglet} : ${p}`));
+  }
+  await page.click('#t-org');
+  await page.click('#org-t-etab');
+  assert.equal(await focus(page), '#org-t-etab');
+
+  // "Retirer l'exemple": the focus goes into its confirmation and comes back to the button.
+  await page.click('#t-saved');
+  await page.getByRole('button', { name: "Retirer l'exemple", exact: true }).click();
+  await attendreTitre("Retirer l'exemple");
+  assert.equal(await focus(page), 'dialogue');
+  await auditer("retrait de l'exemple");
+  await page.keyboard.press('Escape');
+  assert.equal(await focus(page), "Retirer l'exemple");
+
+  // The retention reminder: announced by the lasting live region; "Voir" opens the dialog, which
+  // gives the focus to the list's heading on closing (its opener is gone); "Plus tard" too.
+  assert.equal(await page.evaluate(() => window.banc.rappelConservation('2100-01-01')), true);
+  await page.waitForFunction(() => document.getElementById('annonces')?.textContent.includes('promotion(s) sont sorties'));
+  await auditer('rappel de conservation');
+  await page.click('.annonce-conservation [data-role=voir]');
+  await attendreTitre('Anonymiser ou effacer des promotions');
+  assert.equal(await focus(page), 'dialogue');
+  await auditer('conservation depuis le rappel');
+  await page.keyboard.press('Escape');
+  assert.equal(await focus(page), '#liste-titre');
+  await page.evaluate(() => window.banc.rappelConservation('2100-01-01'));
+  await page.focus('.annonce-conservation [data-role=plus-tard]');
+  await page.keyboard.press('Enter');
+  assert.equal(await page.locator('.annonce-conservation').count(), 0);
+  assert.equal(await focus(page), '#liste-titre');
+
+  // The exchange dialogs: the choice, sending (with the students' password fields), moving to
+  // another computer, then a protected file received: its password checked in French, no bubble.
+  await page.click('#bouton-echange');
+  await attendreTitre("Échanger avec d'autres enseignants");
+  assert.equal(await focus(page), 'dialogue');
+  await auditer('choix');
+  await page.click('.echange-choix [data-role=envoyer]');
+  await attendreTitre('Envoyer des évaluations et des référentiels');
+  assert.equal(await focus(page), 'dialogue');
+  const envoi = page.locator('.echange-boite');
+  await envoi.locator('.echange-ligne[data-fiche] input').first().check();
+  await envoi.locator('[data-role=eleves]').check();
+  await auditer('envoi');
+  await envoi.locator('[data-role=eleves]').uncheck();
+  await envoi.locator('[data-role=creer]').click();
+  await page.waitForSelector('.echange-boite', { state: 'detached' });
+  assert.equal(await focus(page), '#bouton-echange');
+  await page.click('#bouton-echange');
+  await page.click('.echange-choix [data-role=transferer]');
+  await page.waitForSelector('.echange-boite');
+  assert.equal(await focus(page), 'dialogue');
+  await auditer('transfert');
+  await page.keyboard.press('Escape');
+  assert.equal(await focus(page), '#bouton-echange');
+  await page.evaluate(() => sessionStorage.setItem('banc.aOuvrir',
+    JSON.stringify({ format: 'zelmo-coffre', banc: { texte: sessionStorage.getItem('banc.fichier'), motDePasse: 'secret partagé' } })));
+  await page.click('#bouton-echange');
+  await page.click('.echange-choix [data-role=recevoir]');
+  await attendreTitre('Fichier protégé');
+  assert.equal(await page.evaluate(() => document.activeElement.name), 'mdp');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => !document.querySelector('.echange-boite .echange-erreur').hidden);
+  assert.deepEqual(await page.evaluate(() => {
+    const champ = document.querySelector('.echange-boite input[name=mdp]');
+    const erreur = document.getElementById(champ.getAttribute('aria-describedby'));
+    return [erreur?.textContent, erreur?.getAttribute('role'), document.activeElement === champ];
+  }), ['Saisissez le mot de passe du fichier.', 'alert', true]);
+  await auditer('fichier protégé');
+  await page.fill('.echange-boite input[name=mdp]', 'secret partagé');
+  await page.keyboard.press('Enter');
+  await attendreTitre('Ce que ce fichier changerait');
+  assert.equal(await focus(page), 'dialogue');
+  await auditer('réception');
+  await page.keyboard.press('Escape');
+  assert.equal(await focus(page), '#bouton-echange');
+
+  // The editor's four steps: the focus on each step's heading.
+  await page.click('#t-saved');
+  await page.click('tr.ligne-fiche td.titre-fiche');
+  await page.waitForSelector('#etape-titre');
+  for (const n of [1, 2, 3, 4]) {
+    await page.click(`#etape-${n}`);
+    assert.equal(await focus(page), '#etape-titre', `étape ${n}`);
+    await auditer(`étape ${n}`);
+  }
+
+  // A sheet cancelled then deleted from the list: the focus goes to the list's heading.
+  await page.click('#t-saved');
+  const id = await page.evaluate(() => document.querySelector('tr.ligne-fiche').id.replace(/^fiche-/, ''));
+  await page.click(`#menu-${id}`);
+  await page.click(`#annuler-${id}`);
+  assert.equal(await focus(page), `#menu-${id}`);
+  // Its individual evaluations go first, from its menu (two clicks), then the sheet.
+  await page.click(`#menu-${id}`);
+  if (await page.locator(`#arme-r-${id}`).count()) {
+    await page.click(`#arme-r-${id}`);
+    await page.click(`#arme-r-${id}`);
+    assert.equal(await focus(page), `#menu-${id}`);
+  } else await page.keyboard.press('Escape');
+  await page.click(`#arme-f-${id}`);
+  await page.click(`#arme-f-${id}`);
+  await page.waitForSelector(`#fiche-${id}`, { state: 'detached' });
+  assert.equal(await focus(page), '#liste-titre');
+
+  // Every form met on the way: no field the browser would check itself with its own bubble.
+  assert.deepEqual(await page.evaluate(() => window.bulles), []);
+  assert.deepEqual(constats, []);
+  assert.deepEqual(erreurs, []);
+  await fermer();
+});

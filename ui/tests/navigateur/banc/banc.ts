@@ -14,7 +14,7 @@ import { installerPont } from '../../../src/pont';
 import { afficherBoutonEchange } from '../../../src/ecran-echange';
 import { suivreExemple } from '../../../src/ecran-retrait-exemple';
 import { afficherAccueil } from '../../../src/accueil';
-import { afficherPanneauDonnees } from '../../../src/ecran-droits-eleves';
+import { afficherPanneauDonnees, rappelerConservation } from '../../../src/ecran-droits-eleves';
 
 const reponses = new Map<string, { ok: boolean; valeur: unknown }>();
 
@@ -51,6 +51,11 @@ window.fetch = async (adresse: RequestInfo | URL, init?: RequestInit) => {
   return new Response(JSON.stringify(r.valeur ?? null), { status: r.ok ? 200 : 500 });
 };
 
+// The access object of the workspace started last, for the reminders shown on demand.
+let accesCourant: () => Acces = () => {
+  throw new Error('espace non démarré');
+};
+
 /**
  * The workspace as the boot wires it, over a stand-in vault: the entries written to the session
  * storage ("banc.coffre") and read back after the reload that follows a wholesale replacement.
@@ -61,6 +66,7 @@ async function espaceComplet(nom: string): Promise<void> {
   const entrees: Entrees = texte ? JSON.parse(texte) : {};
   const enregistreur = new EnregistreurDiffere(async (instantane) => sessionStorage.setItem('banc.coffre', JSON.stringify(instantane)), 50, minuterie, () => {});
   let accesComplet: Acces | null = null;
+  accesCourant = () => accesComplet!;
   const magasin: MagasinEntrees = new MagasinEntrees(
     entrees,
     creerGestionnaireChangement({ fichesInitiales: entrees[CLE_FICHES] ?? null, enregistreur, nomCourant: () => nom, magasin: () => magasin }),
@@ -99,6 +105,10 @@ const banc = {
     for (let i = 0; i < 60; i++) main.append(Object.assign(document.createElement('p'), { textContent: `Ligne ${i + 1}` }));
   },
   espaceComplet,
+  /** The start-up reminder of the promotions' retention, as if today were `aujourdhui`. */
+  rappelConservation(aujourdhui: string): boolean {
+    return rappelerConservation(accesCourant(), aujourdhui) !== null;
+  },
   compte(): void {
     ouvrirCompte(acces);
   },
