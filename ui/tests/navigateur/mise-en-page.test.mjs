@@ -3,7 +3,9 @@
 // text of each step, one-column grids at 860 px and less, the phone's tab bar along the bottom with
 // its short labels and 44 px targets, the last list row scrollable above it; the colours following
 // the system's appearance live; axe-core on every tab, pane and students' data dialog in the phone
-// and the desktop layout, with every field's boundary at 3:1 or more.
+// and the desktop layout, with every field's boundary at 3:1 or more; in the phone layout, the
+// example's removal, the retention reminder, the exchange dialogs and the editor's steps checked
+// too, with their headings' order, where the focus goes at each change, and no browser bubble.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { servir, lancerChromium, construireBanc, INTERFACE } from './serveur.mjs';
