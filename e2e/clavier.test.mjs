@@ -29,8 +29,7 @@ after(async () => {
 
 const stocke = (cle) => app.executer(`return JSON.parse(window.zelmoPont.stockage.getItem(arguments[0]))`, cle);
 const texte = (sel) => app.executer(`return document.querySelector(arguments[0])?.textContent.replace(/\\s+/g, ' ').trim() ?? null`, sel);
-const rapport = (attendu) =>
-  app.attendreQue(async () => (attendu instanceof RegExp ? attendu.test(await texte('#rapport')) : (await texte('#rapport')) === attendu), `rapport ${attendu}`);
+const rapport = (attendu) => app.attendreQue(async () => (await texte('#rapport')) === attendu, `rapport « ${attendu} »`);
 
 /**
  * Waits for the focus on the element found by the selector, then checks that it shows: the browser
@@ -38,19 +37,23 @@ const rapport = (attendu) =>
  * heading focused to start the reading has none by design).
  */
 async function focusSur(selecteur) {
-  const f = await app.attendreQue(
-    () =>
-      app.executer(
-        `const a = document.activeElement;
-         if (!a?.matches(arguments[0])) return null;
-         const r = a.getBoundingClientRect();
-         const s = getComputedStyle(a);
-         return { visible: a.matches(':focus-visible'), dansLaFenetre: r.width > 0 && r.bottom > 0 && r.top < innerHeight,
-           titre: /^H[1-6]$/.test(a.tagName), anneau: s.outlineStyle !== 'none' || s.boxShadow !== 'none', texte: a.textContent.trim() };`,
-        selecteur,
-      ),
-    `focus sur ${selecteur} (il est sur ${await app.executer(`const a = document.activeElement; return a.tagName + '#' + a.id + '.' + a.className`)})`,
-  );
+  const etat = () =>
+    app.executer(
+      `const a = document.activeElement;
+       if (!a?.matches(arguments[0])) return null;
+       const r = a.getBoundingClientRect();
+       const s = getComputedStyle(a);
+       return { visible: a.matches(':focus-visible'), dansLaFenetre: r.width > 0 && r.bottom > 0 && r.top < innerHeight,
+         titre: /^H[1-6]$/.test(a.tagName), anneau: s.outlineStyle !== 'none' || s.boxShadow !== 'none', texte: a.textContent.trim() };`,
+      selecteur,
+    );
+  let f;
+  try {
+    f = await app.attendreQue(etat, `focus sur ${selecteur}`);
+  } catch (e) {
+    const ou = await app.executer(`const a = document.activeElement; return a ? a.tagName + '#' + a.id + '.' + a.className : 'aucun'`);
+    throw new Error(`${e.message} (il est sur ${ou})`);
+  }
   assert.equal(f.visible, true, `${selecteur} : focus non visible`);
   assert.equal(f.dansLaFenetre, true, `${selecteur} : hors de la fenêtre`);
   if (!f.titre) assert.equal(f.anneau, true, `${selecteur} : aucun anneau`);
