@@ -87,6 +87,9 @@ export function wtable(rows: readonly string[], widths: readonly number[]): stri
 export class ConstructionDocx {
   readonly jauges: JeuJauges;
   private dessins = 0;
+  /** What every sheet of this build repeats: the competences header row and the lines' cells but the gauge and the observations. */
+  private entete: string | undefined;
+  private readonly cellules = new Map<string, string>();
   constructor(readonly c: ContenuDocument) {
     this.jauges = new JeuJauges(Math.max(1, c.niveaux.length));
   }
@@ -153,25 +156,30 @@ export class ConstructionDocx {
     x.push(wp(CONSIGNE_JAUGE, { i: true, sz: 8.5, color: '5C6472', after: 60 }));
     // Competences table.
     const largeurs = largeursColonnes(TOT_DOCX, c.colonnes.map((col) => col.w));
-    const entete = wtr(c.colonnes.map((col, k) => wtc(
+    const entete = this.entete ??= wtr(c.colonnes.map((col, k) => wtc(
       col.niv
         ? wp(col.h, { b: true, sz: 8.5, caps: true, jc: 'center', after: 30 }) + this.echelle(largeurs[k]!)
         : wp(col.h, { b: true, sz: 8.5, caps: true, jc: 'left', after: 0 }),
       { w: largeurs[k]!, fill: 'EAEEF4' },
     )), { header: true });
     const lignes = c.lignes.length
-      ? c.lignes.map((l) => wtr(c.colonnes.map((col, k) => {
+      ? c.lignes.map((l, j) => wtr(c.colonnes.map((col, k) => {
         const w = largeurs[k]!;
         const r = e?.niveaux[l.key];
         switch (col.key) {
           case 'niv':
             return wtc(this.jauge(r?.pct, w), { w, valign: 'center' });
-          case 'lib':
-            return wtc(wp(l.lib, { sz: 9, b: l.op }), { w });
           case 'obs':
             return wtc(r?.obs ? wp(r.obs, { sz: 9 }) : wp('', { sz: 9 }) + wp('', { sz: 9 }), { w });
-          default:
-            return wtc(wp(String(l[col.key]), { sz: 9 }), { w });
+          default: {
+            const cle = `${j}:${k}`;
+            let cellule = this.cellules.get(cle);
+            if (cellule === undefined) {
+              cellule = wtc(col.key === 'lib' ? wp(l.lib, { sz: 9, b: l.op }) : wp(String(l[col.key]), { sz: 9 }), { w });
+              this.cellules.set(cle, cellule);
+            }
+            return cellule;
+          }
         }
       })))
       : [wtr([wtc(wp(AUCUNE_LIGNE, { sz: 10, i: true }), { w: TOT_DOCX, span: c.colonnes.length })])];
