@@ -88,6 +88,8 @@ export class ConstructionOdt {
   readonly jauges: JeuJauges;
   private compteur = 0;
   private readonly stylesTables: string[] = [];
+  /** The lines' cells but the gauge and the observations, the same on every sheet of this build. */
+  private readonly cellules = new Map<string, string>();
   constructor(readonly c: ContenuDocument) {
     this.jauges = new JeuJauges(Math.max(1, c.niveaux.length));
   }
@@ -139,17 +141,22 @@ export class ConstructionOdt {
     const largeurs = largeursColonnes(TOT_ODT, c.colonnes.map((col) => col.w));
     const entete = orow(c.colonnes.map((col, k) => oc(col.niv ? op(col.h, 'PhC') + this.echelle(largeurs[k]!) : op(col.h, 'PhT'), 'CellH')), true);
     const lignes = c.lignes.length
-      ? c.lignes.map((l) => orow(c.colonnes.map((col, k) => {
+      ? c.lignes.map((l, j) => orow(c.colonnes.map((col, k) => {
         const r = e?.niveaux[l.key];
         switch (col.key) {
           case 'niv':
             return oc(this.jauge(r?.pct, largeurs[k]!), 'CellM');
-          case 'lib':
-            return oc(op(l.lib, l.op ? 'Pb' : 'P9'));
           case 'obs':
             return oc(op(r?.obs ?? '', 'P9'));
-          default:
-            return oc(op(String(l[col.key]), 'P9'));
+          default: {
+            const cle = `${j}:${k}`;
+            let cellule = this.cellules.get(cle);
+            if (cellule === undefined) {
+              cellule = oc(col.key === 'lib' ? op(l.lib, l.op ? 'Pb' : 'P9') : op(String(l[col.key]), 'P9'));
+              this.cellules.set(cle, cellule);
+            }
+            return cellule;
+          }
         }
       })))
       : [orow([oc(op(AUCUNE_LIGNE, 'Pi'), 'Cell', c.colonnes.length)])];
