@@ -6,6 +6,7 @@ import type { Acces } from './acces';
 import { plateforme } from './canal';
 import { fichesDe } from './catalogue';
 import { PRODUIT, REFERENTIEL_ACCUEIL } from './configuration';
+import { focaliserRepli } from './dialogue';
 import { recevoirFichier, referentielVide } from './ecran-echange';
 
 export const MESSAGE_NAVIGATEUR = "Le navigateur n'a pas pu être ouvert. Adresse du fichier : ";
@@ -16,11 +17,6 @@ export async function demarrageVide(acces: Pick<Acces, 'lireEntrees' | 'dresserC
   if (fichesDe(entrees).length > 0) return false;
   const catalogue = await acces.dresserCatalogue(entrees);
   return catalogue.every((e) => referentielVide(e.contenu));
-}
-
-/** The heading of the view shown: where the focus goes when what held it leaves the page. */
-export function focaliserVue(): void {
-  document.querySelector<HTMLElement>('main > .vue:not([hidden]) [data-repli-focus]')?.focus();
 }
 
 export async function afficherAccueil(
@@ -64,7 +60,7 @@ export async function afficherAccueil(
         <p>Pour simplement découvrir l'application, utilisez « charge un exemple » ci-dessous.</p>
         <button type="button" class="btn ghost" data-role="masquer" @click=${() => {
           panneau.remove();
-          focaliserVue();
+          focaliserRepli();
         }}>Masquer</button>`,
       panneau,
     );

@@ -16,7 +16,8 @@ import { annoncerDocument } from './annonce';
 import { afficherPanneauDonnees, rappelerConservation } from './ecran-droits-eleves';
 import { suivreExemple } from './ecran-retrait-exemple';
 import { afficherBoutonEchange, recevoirFichierLancement } from './ecran-echange';
-import { afficherAccueil, focaliserVue } from './accueil';
+import { afficherAccueil } from './accueil';
+import { focaliserRepli } from './dialogue';
 
 export async function obtenirEntrees(): Promise<Entrees> {
   const etat = await etatCoffre();
@@ -87,7 +88,7 @@ export async function demarrer(): Promise<void> {
   // one, else on the list's heading, never nowhere.
   if (!document.activeElement || document.activeElement === document.body) {
     if (accueil) accueil.querySelector<HTMLElement>('h2')?.focus();
-    else focaliserVue();
+    else focaliserRepli();
   }
   // A .zelmo file ZELMO was opened with: its receiving starts once the workspace is there.
   void recevoirFichierLancement(acces);
