@@ -9,6 +9,8 @@ export default defineConfig({
     target: 'es2022',
     modulePreload: { polyfill: false },
     chunkSizeWarningLimit: 2000,
+    // One script: the libraries imported on the way stay in it, evaluated only when first imported.
+    rolldownOptions: { output: { codeSplitting: false } },
   },
   test: {
     include: ['tests/unitaires/**/*.test.ts', 'heritage/**/*.test.ts', 'src/**/*.test.ts'],

@@ -1,6 +1,4 @@
 // The bridge handed to the workspace layer: its storage, document saving, and the library globals.
-import * as XLSX from 'xlsx';
-import JSZip from 'jszip';
 import { invoquerBrut } from './canal';
 import type { MagasinEntrees } from './magasin';
 
@@ -54,7 +52,10 @@ export async function enregistrerDocument(demande: DemandeEnregistrement, annonc
   annonce(String(demande.filename ?? ''), demande.eleves === true);
 }
 
-export function installerPont(magasin: MagasinEntrees, annonce: Annonce = () => {}): Promise<void> {
+export async function installerPont(magasin: MagasinEntrees, annonce: Annonce = () => {}): Promise<void> {
+  // The spreadsheet and ZIP libraries are evaluated here, once the vault is open, not before the
+  // vault screen: the build keeps them in the one script (no code splitting), run on first import.
+  const [XLSX, { default: JSZip }] = await Promise.all([import('xlsx'), import('jszip')]);
   window.XLSX = XLSX;
   window.JSZip = JSZip;
   window.zelmoPont = {

@@ -18,7 +18,7 @@ describe('demarrer outside the shell', () => {
     vi.stubGlobal('fetch', fetch);
     document.documentElement.classList.add('coffre-ferme');
     const fini = demarrer();
-    await Promise.resolve();
+    await vi.waitFor(() => expect(document.body.lastElementChild?.tagName).toBe('SCRIPT'));
     expect(document.documentElement.classList.contains('coffre-ferme')).toBe(false);
     const stockage = window.zelmoPont!.stockage;
     expect(stockage.getItem('dnmade.data')).toBeNull();

@@ -94,9 +94,14 @@ describe('enregistrerDocument', () => {
 });
 
 describe('installerPont', () => {
+  // The libraries are evaluated on the way (a dynamic import): the script comes once they are there.
+  const scriptAjoute = () => vi.waitFor(() => expect(document.body.lastElementChild?.tagName).toBe('SCRIPT'));
+  beforeEach(() => document.body.replaceChildren());
+
   it('sets the globals and the bridge, then appends the workspace script last in the body', async () => {
     const magasin = new MagasinEntrees({ 'dnmade.data': '{}' });
     const fini = installerPont(magasin);
+    await scriptAjoute();
     expect(typeof (window.XLSX as { write?: unknown }).write).toBe('function');
     expect(typeof window.JSZip).toBe('function');
     expect(window.zelmoPont?.stockage.getItem('dnmade.data')).toBe('{}');
@@ -109,6 +114,7 @@ describe('installerPont', () => {
 
   it('rejects with the fixed message when the script cannot load', async () => {
     const fini = installerPont(new MagasinEntrees({}));
+    await scriptAjoute();
     (document.body.lastElementChild as HTMLScriptElement).dispatchEvent(new Event('error'));
     await expect(fini).rejects.toThrow(MESSAGE_SCRIPT_NON_CHARGE);
   });
@@ -116,6 +122,7 @@ describe('installerPont', () => {
   it('routes the bridge save through enregistrerDocument with the given announcement', async () => {
     const annonce = vi.fn();
     void installerPont(new MagasinEntrees({}), annonce);
+    await scriptAjoute();
     await window.zelmoPont!.telechargements.save({ filename: 'x.json', data: '{}', eleves: false });
     expect(annonce).toHaveBeenCalledWith('x.json', false);
   });
