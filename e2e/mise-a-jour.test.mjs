@@ -105,7 +105,7 @@ async function verifier() {
   if (!(await app.executer(`return !!document.querySelector('[data-role=mise-a-jour]')`))) await app.cliquer('#bouton-compte');
   await app.cliquer('[data-role=mise-a-jour] button');
   await app.attendreQue(
-    () => app.executer(`const b = document.querySelector('[data-role=mise-a-jour] button'); return !b.disabled && !b.parentElement.querySelector('.compte-message').hidden`),
+    () => app.executer(`const b = document.querySelector('[data-role=mise-a-jour] button'); return !b.disabled && b.parentElement.querySelector('.compte-message').textContent !== ''`),
     'issue de la vérification',
   );
   return app.executer(`const l = document.querySelector('[data-role=mise-a-jour] .compte-message'); return [l.textContent, l.className]`);

@@ -36,10 +36,10 @@ export function adresseIdees(version: string, agent: string, base = ADRESSE_IDEE
   return url.toString();
 }
 
+/** A status line stays in the page, empty until it has something to say, so that its text is read out. */
 function statut(ligne: HTMLElement, texte: string, erreur = false): void {
   ligne.className = erreur ? 'compte-message echange-erreur' : 'compte-message';
   ligne.textContent = texte;
-  ligne.hidden = false;
 }
 
 export function afficherBoutonCompte(acces: Acces): void {
@@ -71,7 +71,7 @@ export function ouvrirCompte(acces: Acces): void {
               <input type="text" name="nom" autocomplete="name" maxlength=${LONGUEUR_MAX_NOM} .value=${acces.identite.nom} /></label>
             <button type="submit" class="btn">Enregistrer le nom</button>
           </form>
-          <p class="compte-message" role="status" hidden></p>
+          <p class="compte-message" role="status"></p>
         </section>
         <section class="compte-rubrique" data-role="mot-de-passe">
           <h3>Mot de passe</h3>
@@ -84,7 +84,7 @@ export function ouvrirCompte(acces: Acces): void {
               <input type="password" name="confirmation" autocomplete="new-password" /></label>
             <button type="submit" class="btn">Changer le mot de passe</button>
           </form>
-          <p class="compte-message" id=${idLigneMdp} role="status" hidden></p>
+          <p class="compte-message" id=${idLigneMdp} role="status"></p>
         </section>
         <section class="compte-rubrique" data-role="a-propos">
           <h3>À propos</h3>
@@ -93,14 +93,14 @@ export function ouvrirCompte(acces: Acces): void {
           <div class="compte-formulaire" data-role="mise-a-jour">
             <p>${PRODUIT} ne se connecte à Internet que lorsque vous le demandez ici : il interroge alors le dépôt du projet sur ${nomForge()}, sans rien transmettre de vos données.</p>
             <button type="button" class="btn">Rechercher une mise à jour</button>
-            <p class="compte-message" role="status" hidden></p>
+            <p class="compte-message" role="status"></p>
           </div>
           <div class="compte-liens">
             <button type="button" class="lnk" data-lien="idees">Proposer une idée ou signaler un bug</button>
             <button type="button" class="lnk" data-lien="site">Site et documentation</button>
             <button type="button" class="lnk" data-lien="source">Code source</button>
           </div>
-          <p class="compte-message" role="status" hidden></p>
+          <p class="compte-message" role="status"></p>
         </section>
       </div>
       <div class="echange-actions"><button type="button" class="btn ghost" data-role="fermer">Fermer</button></div>`,
@@ -185,7 +185,7 @@ export function ouvrirCompte(acces: Acces): void {
     if (boutonMaj.disabled) return;
     boutonMaj.disabled = true;
     blocMaj.setAttribute('aria-busy', 'true');
-    ligneMaj.hidden = true;
+    ligneMaj.textContent = '';
     const [issue, versionLue] = await Promise.all([proposerMiseAJour(() => acces.enregistrerMaintenant()), lireVersion()]);
     boutonMaj.disabled = false;
     blocMaj.removeAttribute('aria-busy');
@@ -203,7 +203,7 @@ export function ouvrirCompte(acces: Acces): void {
   for (const bouton of rubrique.querySelectorAll<HTMLButtonElement>('[data-lien]')) {
     bouton.addEventListener('click', async () => {
       const adresse = adresses[bouton.dataset.lien!]!();
-      ligne.hidden = true; // an earlier failure is not this link's
+      ligne.textContent = ''; // an earlier failure is not this link's
       try {
         await plateforme.ouvrirUrl(adresse);
       } catch {
@@ -227,7 +227,6 @@ export function ajouterPied(): void {
   const erreur = document.createElement('span');
   erreur.className = 'pied-erreur';
   erreur.setAttribute('role', 'status');
-  erreur.hidden = true;
   let version = '';
   void lireVersion().then((v) => {
     version = v;
@@ -239,7 +238,7 @@ export function ajouterPied(): void {
     b.className = 'lnk';
     b.textContent = texte;
     b.addEventListener('click', async () => {
-      erreur.hidden = true;
+      erreur.textContent = '';
       await action();
     });
     liens.append(b);
@@ -249,7 +248,6 @@ export function ajouterPied(): void {
       await plateforme.ouvrirUrl(adresse());
     } catch {
       erreur.textContent = "Le navigateur n'a pas pu s'ouvrir.";
-      erreur.hidden = false;
     }
   };
   lien('À propos', () => document.getElementById('bouton-compte')?.click());

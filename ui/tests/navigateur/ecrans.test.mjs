@@ -117,7 +117,7 @@ const VUES = [
     });
     await page.fill('input[name=nouveau]', 'court');
     await page.click('[data-role=mot-de-passe] button[type=submit]');
-    await page.waitForSelector('[data-role=mot-de-passe] .compte-message:not([hidden])');
+    await page.waitForSelector('[data-role=mot-de-passe] .compte-message:not(:empty)');
   }],
   ['workspace with the save banner', async (page) => {
     await page.evaluate(() => {

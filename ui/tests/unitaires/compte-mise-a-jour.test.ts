@@ -51,7 +51,7 @@ describe('the update block', () => {
       'ZELMO ne se connecte à Internet que lorsque vous le demandez ici : il interroge alors le dépôt du projet sur forge.example.org, sans rien transmettre de vos données.',
     );
     expect([bouton().type, bouton().className, bouton().textContent]).toEqual(['button', 'btn', 'Rechercher une mise à jour']);
-    expect([ligne().getAttribute('role'), ligne().hidden]).toEqual(['status', true]);
+    expect([ligne().getAttribute('role'), ligne().hidden, ligne().textContent]).toEqual(['status', false, '']); // in the page, empty
     expect(canal.noms()).not.toContain('plateforme.maj_verifier'); // never on its own
   });
 
@@ -78,10 +78,10 @@ describe('the update block', () => {
     await attendre(); // the dialog's own version query
     const libererVerification = canal.retenir('plateforme.maj_verifier');
     const libererVersion = canal.retenir('plateforme.version');
-    ligne().hidden = false; // an earlier outcome is hidden by a new check
+    ligne().textContent = 'Résultat précédent'; // an earlier outcome is cleared by a new check
     bouton().click();
     expect(bouton().disabled).toBe(true);
-    expect(ligne().hidden).toBe(true);
+    expect(ligne().textContent).toBe('');
     bouton().click(); // impossible while a check runs
     await attendre();
     expect(canal.noms().filter((n) => n === 'plateforme.maj_verifier')).toHaveLength(1);

@@ -93,7 +93,7 @@ describe('ouvrirCompte: layout', () => {
     ]);
     for (const r of rubriques) {
       const l = r.querySelector<HTMLElement>('p.compte-message')!;
-      expect([l.getAttribute('role'), l.hidden]).toEqual(['status', true]);
+      expect([l.getAttribute('role'), l.hidden, l.textContent]).toEqual(['status', false, '']); // in the page, empty
     }
     const nom = champ('nom', 'nom');
     expect(nom.value).toBe('Ana <b>Lopez</b>');
@@ -336,13 +336,13 @@ describe('ouvrirCompte: the links', () => {
     lien.click();
     await vi.waitFor(() => expect(canal.noms()).toContain('plateforme.ouvrir_url'));
     expect(canal.appels.find((a) => a.nom === 'plateforme.ouvrir_url')!.args).toEqual({ url: adresse });
-    expect(ligne('a-propos').hidden).toBe(true);
+    expect(ligne('a-propos').textContent).toBe('');
 
     canal.repondre('plateforme.ouvrir_url', () => {
       throw new Echec('adresse non autorisée');
     });
     lien.click();
-    await vi.waitFor(() => expect(ligne('a-propos').hidden).toBe(false));
+    await vi.waitFor(() => expect(ligne('a-propos').textContent).not.toBe(''));
     expect([ligne('a-propos').className, ligne('a-propos').textContent]).toEqual([
       'compte-message echange-erreur',
       `Le navigateur n'a pas pu être ouvert. Adresse : ${adresse}`,
@@ -358,12 +358,12 @@ describe('ouvrirCompte: a later link that opens clears the earlier failure', () 
       throw new Echec('refus');
     });
     lien('Code source').click();
-    await vi.waitFor(() => expect(ligne('a-propos').hidden).toBe(false));
+    await vi.waitFor(() => expect(ligne('a-propos').textContent).not.toBe(''));
     canal.repondre('plateforme.ouvrir_url', null);
     lien('Site et documentation').click();
     await vi.waitFor(() => expect(canal.noms().filter((n) => n === 'plateforme.ouvrir_url')).toHaveLength(2));
     await new Promise((r) => setTimeout(r, 0));
-    expect(ligne('a-propos').hidden).toBe(true);
+    expect(ligne('a-propos').textContent).toBe('');
   });
 });
 
@@ -387,7 +387,7 @@ describe('ajouterPied', () => {
   const liens = () => [...pied()!.querySelectorAll<HTMLButtonElement>('nav.pied-liens button')];
   const erreur = () => pied()!.querySelector<HTMLElement>('.pied-erreur')!;
 
-  it('appends the footer at the end of main: name, version, licence, four links, a hidden status', async () => {
+  it('appends the footer at the end of main: name, version, licence, four links, an empty status', async () => {
     document.querySelector('main')!.innerHTML = '<section>espace</section>';
     ajouterPied();
     expect(document.querySelector('main')!.lastElementChild).toBe(pied());
@@ -398,7 +398,7 @@ describe('ajouterPied', () => {
       ['button', 'lnk', 'Site et documentation'],
       ['button', 'lnk', 'Proposer une idée ou signaler un bug'],
     ]);
-    expect([erreur().tagName, erreur().getAttribute('role'), erreur().hidden]).toEqual(['SPAN', 'status', true]);
+    expect([erreur().tagName, erreur().getAttribute('role'), erreur().hidden, erreur().textContent]).toEqual(['SPAN', 'status', false, '']);
     await vi.waitFor(() => expect(pied()!.textContent).toContain('0.3.0'));
     expect(pied()!.textContent).toContain('ZELMO');
     expect(pied()!.textContent).toContain(LICENCE);
@@ -416,24 +416,24 @@ describe('ajouterPied', () => {
     [1, ADRESSE_CONFIDENTIALITE],
     [2, ADRESSE_SITE],
     [3, adresseIdees('0.3.0', AGENT_LINUX, ADRESSE_IDEES)],
-  ])('link %i opens %s; a failure shows the fixed message, hidden again at the next click', async (rang, adresse) => {
+  ])('link %i opens %s; a failure shows the fixed message, cleared at the next click', async (rang, adresse) => {
     ajouterPied();
     await vi.waitFor(() => expect(pied()!.textContent).toContain('0.3.0'));
     canal.repondre('plateforme.ouvrir_url', () => {
       throw new Echec('refus');
     });
     liens()[rang]!.click();
-    await vi.waitFor(() => expect(erreur().hidden).toBe(false));
+    await vi.waitFor(() => expect(erreur().textContent).not.toBe(''));
     expect(erreur().textContent).toBe("Le navigateur n'a pas pu s'ouvrir.");
     expect(canal.appels.filter((a) => a.nom === 'plateforme.ouvrir_url').map((a) => a.args)).toEqual([{ url: adresse }]);
 
     const liberer = canal.retenir('plateforme.ouvrir_url');
     liens()[rang]!.click();
-    expect(erreur().hidden).toBe(true);
+    expect(erreur().textContent).toBe('');
     liberer(null);
     await vi.waitFor(() => expect(canal.appels.filter((a) => a.nom === 'plateforme.ouvrir_url')).toHaveLength(2));
     await new Promise((r) => setTimeout(r, 0));
-    expect(erreur().hidden).toBe(true);
+    expect(erreur().textContent).toBe('');
   });
 
   it('does nothing without a main element', () => {
