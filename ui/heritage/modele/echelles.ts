@@ -49,9 +49,9 @@ export function niveauxEchelle(ech: Echelles, cle: string): string[] {
   return [...(PRESETS[cle] ?? PRESETS.maitrise!).niveaux];
 }
 
-/** Hue of level i of n: from red-orange (8°) for the lowest to green (145°) for the highest; 137° when alone. */
+/** Hue of level i of n: from red-orange (8°) for the lowest to green (145°) for the highest; a level alone is the highest. */
 function teinte(i: number, n: number): number {
-  return n <= 1 ? 137 : 8 + (137 * i) / (n - 1);
+  return n <= 1 ? 145 : 8 + (137 * i) / (n - 1);
 }
 
 /** Screen colour of level i of n. */

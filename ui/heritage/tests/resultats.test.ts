@@ -94,10 +94,10 @@ describe("a sheet's scale", () => {
 
 describe('level colours', () => {
   it.each([
-    [0, 4, 'hsl(8, 58%, 56%)'], [3, 4, 'hsl(145, 58%, 56%)'], [0, 1, 'hsl(137, 58%, 56%)'], [1, 4, 'hsl(54, 58%, 56%)'],
+    [0, 4, 'hsl(8, 58%, 56%)'], [3, 4, 'hsl(145, 58%, 56%)'], [0, 1, 'hsl(145, 58%, 56%)'], [1, 4, 'hsl(54, 58%, 56%)'],
   ])('level %i of %i on screen is %s', (i, n, c) => expect(nivColor(i, n)).toBe(c));
 
-  it.each([[0, 4, 'DF9286'], [3, 4, '86DFAB'], [0, 1, '86DF9F']])('level %i of %i in documents is %s', (i, n, hex) => {
+  it.each([[0, 4, 'DF9286'], [3, 4, '86DFAB'], [0, 1, '86DFAB']])('level %i of %i in documents is %s', (i, n, hex) => {
     expect(nivHex(i, n)).toBe(hex);
   });
 });
