@@ -79,6 +79,20 @@ interface Colonne {
 }
 
 /**
+ * The columns of one size and fill colour. Those clear of the separators are found by two numbers,
+ * their offsets to the track's ends and to the fill's end (−1 beyond it), to the millionth of a
+ * pixel (the same offset met in another gauge may differ in its last bits); those across a
+ * separator, fewer, by a key string of all their offsets.
+ */
+interface Famille {
+  simples: Map<number, Map<number, Colonne>>;
+  separees: Map<string, Colonne>;
+  /** Across the fill's rounded end: the column without the fill, and the fully filled one. */
+  vide?: Colonne;
+  plein?: Colonne;
+}
+
+/**
  * What the gauges of one document share: the columns already drawn, by what they depend on (a
  * column depends on x only through the distances to the rounded ends and the separators' coverage,
  * so the long straight stretches, and the left end of every gauge of one size and colour, are drawn
@@ -86,7 +100,7 @@ interface Colonne {
  */
 export class AtelierJauges {
   /** By size and fill colour, the columns by their offsets to the rounded ends and separators. */
-  private readonly colonnes = new Map<string, Map<string, Colonne>>();
+  private readonly colonnes = new Map<string, Famille>();
   private readonly ids = new Map<number, number>();
   /** RGBA of each colour id. */
   readonly couleurs: number[] = [];
@@ -111,9 +125,9 @@ export class AtelierJauges {
     return debut;
   }
 
-  famille(cle: string): Map<string, Colonne> {
+  famille(cle: string): Famille {
     let f = this.colonnes.get(cle);
-    if (!f) this.colonnes.set(cle, (f = new Map()));
+    if (!f) this.colonnes.set(cle, (f = { simples: new Map(), separees: new Map() }));
     return f;
   }
 
@@ -273,26 +287,35 @@ function colonnesJauge(
       parColonne.push(precedente!);
       continue;
     }
-    // The key, to the millionth of a pixel (the same offset met in another gauge may differ in its
-    // last bits).
-    let separation = '';
-    for (let i = 0; i < separateurs.length; i++) if (couvH[i]! > 0) separation += `s${separateurs[i]!.alpha}:${Math.round(couvH[i]! * 1e6)}`;
-    const cle = separation + (hors ? '|h|' : `|${Math.round(qr * 1e6)}|`) + Math.round(bt * 1e6);
-    let col = famille.get(cle);
+    const cleRemplissage = hors ? -1 : Math.round(qr * 1e6);
+    const clePiste = Math.round(bt * 1e6);
+    let separee = false;
+    for (let i = 0; i < separateurs.length; i++) if (couvH[i]! > 0) separee = true;
+    let col: Colonne | undefined;
+    let parRemplissage: Map<number, Colonne> | undefined;
+    let cle = '';
+    if (separee) {
+      for (let i = 0; i < separateurs.length; i++) if (couvH[i]! > 0) cle += `s${separateurs[i]!.alpha}:${Math.round(couvH[i]! * 1e6)}`;
+      cle += `|${cleRemplissage}|${clePiste}`;
+      col = famille.separees.get(cle);
+    } else {
+      parRemplissage = famille.simples.get(clePiste);
+      if (!parRemplissage) famille.simples.set(clePiste, (parRemplissage = new Map()));
+      col = parRemplissage.get(cleRemplissage);
+    }
     if (!col) {
-      if (hors || qr <= 0 || separation !== '' || bt !== 0) {
+      if (hors || qr <= 0 || separee || bt !== 0) {
         col = colonne(x, couvH);
       } else {
         // Across the fill's rounded end, clear of the track's ends and of the separators: the
         // column without the fill and the fully filled one, which there depend on the row only,
-        // are drawn once (kept apart from the columns shared by key).
-        let vide = famille.get('vide');
-        if (!vide) famille.set('vide', (vide = colonne(x, couvH, Infinity)));
-        let plein = famille.get('plein');
-        if (!plein) famille.set('plein', (plein = colonne(x, couvH, -r)));
+        // are drawn once.
+        const vide = (famille.vide ??= colonne(x, couvH, Infinity));
+        const plein = (famille.plein ??= colonne(x, couvH, -r));
         col = colonne(x, couvH, undefined, { vide, plein });
       }
-      famille.set(cle, col);
+      if (parRemplissage) parRemplissage.set(cleRemplissage, col);
+      else famille.separees.set(cle, col);
     }
     precedente = col;
     parColonne.push(col);
