@@ -24,42 +24,50 @@ const MOD_ADLER = 65521;
  */
 export function longueursHuffman(freq: readonly number[], max: number): Uint8Array {
   const n = freq.length;
-  const f = Array.from(freq);
-  let presents = f.reduce((s, x) => s + (x > 0 ? 1 : 0), 0);
+  const f = new Float64Array(n);
+  let presents = 0;
+  for (let i = 0; i < n; i++) {
+    f[i] = freq[i]!;
+    if (f[i]! > 0) presents++;
+  }
   for (let i = 0; presents < 2 && i < n; i++) {
     if (!f[i]) {
       f[i] = 1;
       presents++;
     }
   }
+  // Leaves then merged nodes: at most 2·presents − 1 of them.
+  const poids = new Float64Array(2 * presents);
+  const parent = new Int32Array(2 * presents);
+  const profondeur = new Uint16Array(2 * presents);
   for (;;) {
     // In order of count, then of symbol: sorted as numbers count × 1024 + symbol (n ≤ 1024).
-    const cles: number[] = [];
-    for (let i = 0; i < n; i++) if (f[i]! > 0) cles.push(f[i]! * 1024 + i);
-    const triees = Float64Array.from(cles).sort();
-    const feuilles: number[] = [];
-    for (const c of triees) feuilles.push(c % 1024);
+    const feuilles = new Float64Array(presents);
+    for (let i = 0, j = 0; i < n; i++) if (f[i]! > 0) feuilles[j++] = f[i]! * 1024 + i;
+    feuilles.sort();
+    for (let k = 0; k < presents; k++) {
+      feuilles[k] = feuilles[k]! % 1024;
+      poids[k] = f[feuilles[k]!]!;
+    }
     // Two queues: the leaves in order of count, and the merged nodes (made in order of count).
-    const poids: number[] = feuilles.map((i) => f[i]!);
-    const parent: number[] = feuilles.map(() => -1);
     let a = 0;
-    let b = feuilles.length;
-    const prendre = (): number => (a < feuilles.length && (b >= poids.length || poids[a]! <= poids[b]!) ? a++ : b++);
-    while (feuilles.length - a + poids.length - b > 1) {
+    let b = presents;
+    let fin = presents;
+    const prendre = (): number => (a < presents && (b >= fin || poids[a]! <= poids[b]!) ? a++ : b++);
+    while (presents - a + fin - b > 1) {
       const x = prendre();
       const y = prendre();
-      parent[x] = parent[y] = poids.length;
-      poids.push(poids[x]! + poids[y]!);
-      parent.push(-1);
+      parent[x] = parent[y] = fin;
+      poids[fin++] = poids[x]! + poids[y]!;
     }
-    const profondeur = new Array<number>(poids.length).fill(0);
-    for (let k = poids.length - 2; k >= 0; k--) profondeur[k] = profondeur[parent[k]!]! + 1;
+    profondeur[fin - 1] = 0;
+    for (let k = fin - 2; k >= 0; k--) profondeur[k] = profondeur[parent[k]!]! + 1;
     const l = new Uint8Array(n);
     let trop = false;
-    feuilles.forEach((s, k) => {
-      l[s] = profondeur[k]!;
-      if (l[s]! > max) trop = true;
-    });
+    for (let k = 0; k < presents; k++) {
+      l[feuilles[k]!] = profondeur[k]!;
+      if (profondeur[k]! > max) trop = true;
+    }
     if (!trop) return l;
     // Too deep: flatten the counts and build again.
     for (let i = 0; i < n; i++) if (f[i]! > 0) f[i] = (f[i]! >> 1) + 1;
@@ -117,6 +125,8 @@ class Bits {
 export class Plages {
   /** Symbols: a literal byte (0..255), or 256 + a match length (3..258) at distance 1. */
   private symboles: number[] = [];
+  /** Count of each literal/length symbol (0..285) among them. */
+  private readonly freqLit = new Array<number>(286).fill(0);
   private valeur = -1;
   private compte = 0;
   private precedent = -1;
@@ -143,14 +153,19 @@ export class Plages {
     // The first byte is a literal unless it repeats the previous one; the rest, repeats of 3 to 258.
     if (v !== this.precedent) {
       this.symboles.push(v);
+      this.freqLit[v]!++;
       k--;
     }
     while (k >= 3) {
       const l = Math.min(258, k);
       this.symboles.push(256 + l);
+      this.freqLit[257 + CODE_LONGUEUR[l]!]!++;
       k -= l;
     }
-    for (; k > 0; k--) this.symboles.push(v);
+    for (; k > 0; k--) {
+      this.symboles.push(v);
+      this.freqLit[v]!++;
+    }
     this.precedent = v;
     this.compte = 0;
   }
@@ -162,8 +177,7 @@ export class Plages {
   zlib(tampon?: { tampon: Uint8Array }): Uint8Array {
     this.vider();
     const symboles = this.symboles;
-    const freqLit = new Array<number>(286).fill(0);
-    for (const s of symboles) freqLit[s < 256 ? s : 257 + CODE_LONGUEUR[s - 256]!]!++;
+    const freqLit = this.freqLit;
     freqLit[256] = 1;
     const lLit = longueursHuffman(freqLit, 15);
     // Only distance 1 (code 0) is used; a second code keeps the distance code complete.
@@ -171,7 +185,9 @@ export class Plages {
     let hlit = 286;
     while (hlit > 257 && lLit[hlit - 1] === 0) hlit--;
     // The code lengths, with the repeat codes 16 (previous, 3–6 times), 17 (zero, 3–10), 18 (zero, 11–138).
-    const toutes = [...lLit.subarray(0, hlit), ...lDist];
+    const toutes = new Uint8Array(hlit + lDist.length);
+    toutes.set(lLit.subarray(0, hlit));
+    toutes.set(lDist, hlit);
     const cl: number[] = [];
     for (let i = 0; i < toutes.length;) {
       const x = toutes[i]!;

@@ -326,19 +326,27 @@ function colonnesJauge(
 /** zlib's run-length strategy (pako 1 exports no constants). */
 const Z_RLE = 3;
 
+/** CRC-32 tables: 256 × k + n is the CRC of byte n followed by k zero bytes (four bytes at a time). */
 const TABLE_CRC = (() => {
-  const t = new Uint32Array(256);
+  const t = new Uint32Array(4 * 256);
   for (let n = 0; n < 256; n++) {
     let c = n;
     for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
     t[n] = c >>> 0;
   }
+  for (let n = 0; n < 256; n++) for (let k = 1; k < 4; k++) t[256 * k + n] = t[t[256 * (k - 1) + n]! & 0xff]! ^ (t[256 * (k - 1) + n]! >>> 8);
   return t;
 })();
 
 function crc32(octets: Uint8Array, debut: number, fin: number): number {
+  const t = TABLE_CRC;
   let c = 0xffffffff;
-  for (let i = debut; i < fin; i++) c = TABLE_CRC[(c ^ octets[i]!) & 0xff]! ^ (c >>> 8);
+  let i = debut;
+  for (; i + 4 <= fin; i += 4) {
+    c ^= octets[i]! | (octets[i + 1]! << 8) | (octets[i + 2]! << 16) | (octets[i + 3]! << 24);
+    c = t[768 + (c & 0xff)]! ^ t[512 + ((c >>> 8) & 0xff)]! ^ t[256 + ((c >>> 16) & 0xff)]! ^ t[c >>> 24]!;
+  }
+  for (; i < fin; i++) c = t[(c ^ octets[i]!) & 0xff]! ^ (c >>> 8);
   return (c ^ 0xffffffff) >>> 0;
 }
 
@@ -397,8 +405,9 @@ export function encoderPng(largeur: number, hauteur: number, rgba: Uint8Array): 
 function pngColonnes(largeur: number, hauteur: number, parColonne: readonly Colonne[], atelier: AtelierJauges): Uint8Array {
   const local: number[] = new Array<number>(atelier.couleurs.length).fill(-1);
   const palette: number[] = [];
-  // Per row, the non-zero filtered values as triples (first x, end x, value), left to right.
-  const nonNuls: number[][] = Array.from({ length: hauteur }, () => []);
+  // The non-zero filtered values as quadruples (row, first x, end x, value), column by column.
+  const nonNuls: number[] = [];
+  const parLigne = new Int32Array(hauteur + 1);
   for (let x = 0; x < largeur;) {
     const c = parColonne[x]!;
     let fin = x + 1;
@@ -415,21 +424,33 @@ function pngColonnes(largeur: number, hauteur: number, parColonne: readonly Colo
         palette.push(atelier.couleurs[id]!);
       }
       const v = y === 0 ? j : (j - precedent) & 0xff;
-      if (v !== 0) nonNuls[y]!.push(x, fin, v);
+      if (v !== 0) {
+        nonNuls.push(y, x, fin, v);
+        parLigne[y + 1]!++;
+      }
       precedent = j;
     }
     x = fin;
+  }
+  // Sorted by row (counting sort, x order kept within a row): triples (first x, end x, value).
+  for (let y = 0; y < hauteur; y++) parLigne[y + 1]! += parLigne[y]!;
+  const place = parLigne.slice(0, hauteur);
+  const lignes = new Int32Array(nonNuls.length - nonNuls.length / 4);
+  for (let i = 0; i < nonNuls.length; i += 4) {
+    const o = 3 * place[nonNuls[i]!]!++;
+    lignes[o] = nonNuls[i + 1]!;
+    lignes[o + 1] = nonNuls[i + 2]!;
+    lignes[o + 2] = nonNuls[i + 3]!;
   }
   // Each row, filter byte first, written as runs, never as bytes.
   const plages = new Plages();
   for (let y = 0; y < hauteur; y++) {
     plages.ajouter(y === 0 ? 0 : 2, 1);
-    const l = nonNuls[y]!;
     let x = 0;
-    for (let i = 0; i < l.length; i += 3) {
-      plages.ajouter(0, l[i]! - x);
-      plages.ajouter(l[i + 2]!, l[i + 1]! - l[i]!);
-      x = l[i + 1]!;
+    for (let i = 3 * parLigne[y]!; i < 3 * parLigne[y + 1]!; i += 3) {
+      plages.ajouter(0, lignes[i]! - x);
+      plages.ajouter(lignes[i + 2]!, lignes[i + 1]! - lignes[i]!);
+      x = lignes[i + 1]!;
     }
     plages.ajouter(0, largeur - x);
   }
@@ -447,12 +468,13 @@ function assemblerPng(largeur: number, hauteur: number, idat: Uint8Array, palett
   if (palette) {
     const plte = new Uint8Array(palette.length * 3);
     const trns = new Uint8Array(palette.length);
-    const octets = new Uint8Array(4);
-    const vue = new Uint32Array(octets.buffer);
-    for (const [j, c] of palette.entries()) {
-      vue[0] = c;
-      plte.set(octets.subarray(0, 3), j * 3);
-      trns[j] = octets[3]!;
+    // Colours as bytes R, G, B, A in memory order (little-endian words).
+    for (let j = 0; j < palette.length; j++) {
+      const c = palette[j]!;
+      plte[j * 3] = c & 0xff;
+      plte[j * 3 + 1] = (c >>> 8) & 0xff;
+      plte[j * 3 + 2] = (c >>> 16) & 0xff;
+      trns[j] = c >>> 24;
     }
     morceaux.push(['PLTE', plte], ['tRNS', trns]);
   }
