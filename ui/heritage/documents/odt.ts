@@ -9,7 +9,7 @@ import type { ContenuDocument, EleveDoc, Paire } from '../modele/export';
 import { pctBounds } from '../modele/resultats';
 import { AUCUNE_LIGNE, CONSIGNE_JAUGE, ligneLivrables } from './docx';
 import { HAUTEUR_JAUGE, JeuJauges } from './jauge-png';
-import { echapper, largeursColonnes, lignesTexte } from './xml';
+import { echapperLatin1, largeursColonnes, lignesTexte } from './xml';
 
 export const TOT_ODT = 14600;
 export const COLONNES_INFO_ODT = [2700, 4600, 2700, 4600];
@@ -66,9 +66,12 @@ const STYLES_CELLULE: [string, string][] = [
   ['CellN', 'fo:padding="0cm" fo:border="none" style:vertical-align="bottom"'],
 ];
 
-/** Paragraph writer: the lines joined by line breaks. */
+/**
+ * Paragraph writer: the lines joined by line breaks. The characters beyond Latin-1 are written as
+ * character references, so that content.xml is built and joined as a one-byte string.
+ */
 export function op(text: unknown, style = 'P'): string {
-  return `<text:p text:style-name="${style}">${lignesTexte(text).map(echapper).join('<text:line-break/>')}</text:p>`;
+  return `<text:p text:style-name="${style}">${lignesTexte(echapperLatin1(text)).join('<text:line-break/>')}</text:p>`;
 }
 
 /** Cell writer: an empty cell holds an empty paragraph. */

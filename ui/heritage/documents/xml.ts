@@ -18,6 +18,25 @@ export function echapper(t: unknown): string {
     .replace(/"/g, '&quot;');
 }
 
+const HORS_LATIN1 = /[^\u0000-\u00FF]/u;
+const HORS_LATIN1_TOUS = /[^\u0000-\u00FF]/gu;
+
+/**
+ * Escaped text (see `echapper`) whose characters beyond Latin-1 are written as numeric character
+ * references, rebuilt then from its character codes: a script engine keeps a string of Latin-1
+ * characters in one byte per character, so the part joined from such strings takes half the memory.
+ */
+export function echapperLatin1(t: unknown): string {
+  const e = echapper(t);
+  if (!HORS_LATIN1.test(e)) return e;
+  const r = e.replace(HORS_LATIN1_TOUS, (c) => `&#${c.codePointAt(0)!};`);
+  const codes = new Uint8Array(r.length);
+  for (let i = 0; i < r.length; i++) codes[i] = r.charCodeAt(i);
+  let sortie = '';
+  for (let i = 0; i < codes.length; i += 8192) sortie += String.fromCharCode.apply(null, codes.subarray(i, i + 8192) as unknown as number[]);
+  return sortie;
+}
+
 /** The text's lines: split at line feeds, a carriage return (alone or before a line feed) counting as one. */
 export function lignesTexte(t: unknown): string[] {
   return String(t ?? '').replace(/\r\n?/g, '\n').split('\n');
