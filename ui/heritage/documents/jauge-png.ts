@@ -112,6 +112,12 @@ export class AtelierJauges {
   private utilises = 0;
   /** Scratch output of the zlib writer, reused from one gauge to the next. */
   tampon = new Uint8Array(1 << 14);
+  /** By height in logical pixels, each row's vertical offset and separator coverage. */
+  readonly verticales = new Map<number, { qy: Float64Array; couvV: Float64Array }>();
+  /** Scratch of one gauge's columns (which may differ from the previous) and filtered rows. */
+  actifs = new Uint8Array(1 << 12);
+  nonNuls = new Int32Array(1 << 14);
+  lignes = new Int32Array(1 << 14);
 
   /** Room for n more pixels: their offset in `pixels`. */
   reserver(n: number): number {
@@ -185,9 +191,18 @@ function colonnesJauge(
   }));
   const parColonne: Colonne[] = [];
   const demi = 0.5 / k;
-  const couvV = Array.from({ length: hauteur }, (_, py) => recouvrement((py + 0.5) / k - demi, (py + 0.5) / k + demi, 2.5, hpx - 2.5) * k);
-  // The track and the fill share their top, height and radius: the same vertical offsets.
-  const qy = Array.from({ length: hauteur }, (_, py) => Math.abs((py + 0.5) / k - (0.75 + th / 2)) - th / 2 + r);
+  let verticales = atelier.verticales.get(hpx);
+  if (!verticales) {
+    const couvV = new Float64Array(hauteur);
+    // The track and the fill share their top, height and radius: the same vertical offsets.
+    const qy = new Float64Array(hauteur);
+    for (let py = 0; py < hauteur; py++) {
+      couvV[py] = recouvrement((py + 0.5) / k - demi, (py + 0.5) / k + demi, 2.5, hpx - 2.5) * k;
+      qy[py] = Math.abs((py + 0.5) / k - (0.75 + th / 2)) - th / 2 + r;
+    }
+    atelier.verticales.set(hpx, (verticales = { couvV, qy }));
+  }
+  const { couvV, qy } = verticales;
   // Beyond these distances from its edge, a shape's coverage (and the track's outline) is 0 or 1.
   const seuilPiste = 0.6 + 1 / k;
   const seuilRemplissage = 1 / k;
@@ -255,7 +270,9 @@ function colonnesJauge(
   let precedente: Colonne | undefined;
   // Where a column may differ from the previous one: the rounded ends of the track and of the fill,
   // and the separators, each widened by a few pixels. Elsewhere nothing it depends on changes.
-  const actif: number[] = new Array<number>(largeur).fill(0);
+  if (atelier.actifs.length < largeur) atelier.actifs = new Uint8Array(largeur);
+  const actif = atelier.actifs;
+  actif.fill(0, 0, largeur);
   const marquer = (de: number, a: number) => actif.fill(1, Math.max(0, Math.floor(de * k) - 3), Math.max(0, Math.min(largeur, Math.ceil(a * k) + 3)));
   marquer(0, 0.75 + r);
   marquer(0.75 + tw - r, wpx);
@@ -406,7 +423,8 @@ function pngColonnes(largeur: number, hauteur: number, parColonne: readonly Colo
   const local: number[] = new Array<number>(atelier.couleurs.length).fill(-1);
   const palette: number[] = [];
   // The non-zero filtered values as quadruples (row, first x, end x, value), column by column.
-  const nonNuls: number[] = [];
+  let nonNuls = atelier.nonNuls;
+  let n = 0;
   const parLigne = new Int32Array(hauteur + 1);
   for (let x = 0; x < largeur;) {
     const c = parColonne[x]!;
@@ -425,7 +443,15 @@ function pngColonnes(largeur: number, hauteur: number, parColonne: readonly Colo
       }
       const v = y === 0 ? j : (j - precedent) & 0xff;
       if (v !== 0) {
-        nonNuls.push(y, x, fin, v);
+        if (n + 4 > nonNuls.length) {
+          const plus = new Int32Array(nonNuls.length * 2);
+          plus.set(nonNuls);
+          atelier.nonNuls = nonNuls = plus;
+        }
+        nonNuls[n++] = y;
+        nonNuls[n++] = x;
+        nonNuls[n++] = fin;
+        nonNuls[n++] = v;
         parLigne[y + 1]!++;
       }
       precedent = j;
@@ -435,8 +461,9 @@ function pngColonnes(largeur: number, hauteur: number, parColonne: readonly Colo
   // Sorted by row (counting sort, x order kept within a row): triples (first x, end x, value).
   for (let y = 0; y < hauteur; y++) parLigne[y + 1]! += parLigne[y]!;
   const place = parLigne.slice(0, hauteur);
-  const lignes = new Int32Array(nonNuls.length - nonNuls.length / 4);
-  for (let i = 0; i < nonNuls.length; i += 4) {
+  if (atelier.lignes.length < n) atelier.lignes = new Int32Array(n);
+  const lignes = atelier.lignes;
+  for (let i = 0; i < n; i += 4) {
     const o = 3 * place[nonNuls[i]!]!++;
     lignes[o] = nonNuls[i + 1]!;
     lignes[o + 1] = nonNuls[i + 2]!;
