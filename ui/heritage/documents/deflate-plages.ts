@@ -18,13 +18,20 @@ const CODE_LONGUEUR = (() => {
 const ORDRE_CL = [16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15];
 const MOD_ADLER = 65521;
 
+/** Scratch of `longueursHuffman` (up to 1024 symbols), reused from one call to the next. */
+const F = new Float64Array(1024);
+const FEUILLES = new Float64Array(1024);
+const POIDS = new Float64Array(2048);
+const PARENT = new Int32Array(2048);
+const PROFONDEUR = new Uint16Array(2048);
+
 /**
  * Huffman code lengths (at most `max` bits) of symbols of the given counts; unused symbols get 0.
  * At least two symbols are always coded, so that the code is complete, as inflaters require.
  */
 export function longueursHuffman(freq: readonly number[], max: number): Uint8Array {
   const n = freq.length;
-  const f = new Float64Array(n);
+  const f = F;
   let presents = 0;
   for (let i = 0; i < n; i++) {
     f[i] = freq[i]!;
@@ -37,14 +44,14 @@ export function longueursHuffman(freq: readonly number[], max: number): Uint8Arr
     }
   }
   // Leaves then merged nodes: at most 2·presents − 1 of them.
-  const poids = new Float64Array(2 * presents);
-  const parent = new Int32Array(2 * presents);
-  const profondeur = new Uint16Array(2 * presents);
+  const poids = POIDS;
+  const parent = PARENT;
+  const profondeur = PROFONDEUR;
+  const feuilles = FEUILLES;
   for (;;) {
     // In order of count, then of symbol: sorted as numbers count × 1024 + symbol (n ≤ 1024).
-    const feuilles = new Float64Array(presents);
     for (let i = 0, j = 0; i < n; i++) if (f[i]! > 0) feuilles[j++] = f[i]! * 1024 + i;
-    feuilles.sort();
+    feuilles.subarray(0, presents).sort();
     for (let k = 0; k < presents; k++) {
       feuilles[k] = feuilles[k]! % 1024;
       poids[k] = f[feuilles[k]!]!;
@@ -148,8 +155,19 @@ export class Plages {
     let k = this.compte;
     if (k === 0) return;
     const v = this.valeur;
-    this.b = (this.b + ((k % MOD_ADLER) * this.a) + v * (((k * (k + 1)) / 2) % MOD_ADLER)) % MOD_ADLER;
-    this.a = (this.a + (k % MOD_ADLER) * v) % MOD_ADLER;
+    if (k <= 1e6) {
+      // Exact integers in doubles, reduced only when they could pass 2^53 on the next run.
+      this.b += k * this.a + v * ((k * (k + 1)) / 2);
+      this.a += k * v;
+      if (this.a > 1e9 || this.b > 1e15) {
+        this.a %= MOD_ADLER;
+        this.b %= MOD_ADLER;
+      }
+    } else {
+      this.a %= MOD_ADLER;
+      this.b = (this.b + ((k % MOD_ADLER) * this.a) + v * (((k * (k + 1)) / 2) % MOD_ADLER)) % MOD_ADLER;
+      this.a = (this.a + (k % MOD_ADLER) * v) % MOD_ADLER;
+    }
     // The first byte is a literal unless it repeats the previous one; the rest, repeats of 3 to 258.
     if (v !== this.precedent) {
       this.symboles.push(v);
@@ -252,7 +270,7 @@ export class Plages {
       }
     }
     sortie.ecrire(codesLit[256]!, lLit[256]!);
-    const adler = ((this.b << 16) | this.a) >>> 0;
+    const adler = (((this.b % MOD_ADLER) << 16) | (this.a % MOD_ADLER)) >>> 0;
     sortie.ecrire(0, (8 - sortie.bitsEnAttente()) & 7);
     for (let i = 24; i >= 0; i -= 8) sortie.ecrire((adler >>> i) & 0xff, 8);
     if (tampon) tampon.tampon = sortie.octets;

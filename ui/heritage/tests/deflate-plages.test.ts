@@ -26,6 +26,7 @@ describe('zlib stream from runs', () => {
     ['nothing', []],
     ['one byte', [[7, 1]]],
     ['one long run', [[0, 140_000]]],
+    ['runs of millions of bytes, checksum sums carried past 2^32', [[255, 700_000], [254, 1_200_000], [1, 3], [253, 2_500_000], [0, 9]]],
     ['runs of every remainder around the longest repeat', [[0, 259], [1, 260], [2, 261], [3, 262], [4, 3], [5, 4], [6, 2]]],
     ['equal neighbouring runs merge', [[2, 1], [2, 1], [0, 1331], [0, 0], [9, 3], [0, 5]]],
     ['bytes from both literal code lengths', Array.from({ length: 256 }, (_, i) => [(i * 37) % 256, 1 + (i % 5)] as const)],
