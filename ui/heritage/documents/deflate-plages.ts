@@ -101,20 +101,19 @@ function codesCanoniques(l: Uint8Array): Uint16Array {
   return codes;
 }
 
+/** A bit writer, least significant bit first, into a buffer of at least the given size. */
 class Bits {
   n = 0;
-  constructor(public octets: Uint8Array) {}
+  octets: Uint8Array;
+  constructor(octets: Uint8Array, taille: number) {
+    this.octets = octets.length >= taille ? octets : new Uint8Array(Math.max(taille, 2 * octets.length));
+  }
   private acc = 0;
   private nb = 0;
   ecrire(valeur: number, bits: number): void {
     this.acc |= valeur << this.nb;
     this.nb += bits;
     while (this.nb >= 8) {
-      if (this.n === this.octets.length) {
-        const plus = new Uint8Array(this.n * 2);
-        plus.set(this.octets);
-        this.octets = plus;
-      }
       this.octets[this.n++] = this.acc & 0xff;
       this.acc >>>= 8;
       this.nb -= 8;
@@ -242,7 +241,10 @@ export class Plages {
     const codesLit = codesCanoniques(lLit);
     const codesCl = codesCanoniques(lCl);
 
-    const sortie = new Bits(tampon?.tampon ?? new Uint8Array(4096));
+    // At most: header and code lengths' code 12 bytes, 14 bits per code length, 21 bits per
+    // symbol (15-bit code, 5 extra bits, 1-bit distance), the end code, padding and checksum.
+    const taille = 12 + 2 * cl.length + 3 * symboles.length + 8;
+    const sortie = new Bits(tampon?.tampon ?? new Uint8Array(4096), taille);
     sortie.ecrire(0x78, 8);
     sortie.ecrire(0x01, 8);
     sortie.ecrire(1, 1); // last block
