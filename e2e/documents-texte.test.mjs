@@ -9,6 +9,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { setTimeout as attendre } from 'node:timers/promises';
 import { Application } from './harnais.mjs';
+import { ficheSemee, scriptSemis } from './semis.mjs';
 
 const require = createRequire(new URL('../ui/package.json', import.meta.url));
 const JSZip = require('jszip');
@@ -19,21 +20,10 @@ after(async () => {
 });
 
 /** The module Élèves, a promotion of two students, one sheet with two lines, one student evaluated. */
-const SEMER = `async () => {
-  const s = window.zelmoPont.stockage;
-  s.setItem('dnmade.modules', JSON.stringify({ eleves: true }));
-  const data = JSON.parse(s.getItem('dnmade.data'));
-  const maintenant = new Date();
-  const debut = (maintenant.getMonth() >= 8 ? maintenant.getFullYear() : maintenant.getFullYear() - 1) - 1;
-  s.setItem('dnmade.promos', JSON.stringify([{ id: 'pX', diplomeId: data.activeDiplome, debut, nom: 'Promo essai',
-    liste: [{ id: 'e1', nom: 'Léa Martin' }, { id: 'e2', nom: 'Noé Petit' }], eleves: 'Léa Martin\\nNoé Petit' }]));
-  const item = (code) => ({ code, ecs: [], libelle: '', livrables: ['Maquette'], op: '', coef: 1 });
-  s.setItem('dnmade.fiches', JSON.stringify([{ id: 'f1', titre: 'Objet lumineux', semestre: 'S3', date: '2026-10-01',
-    classes: [], classe: '', promoId: 'pX', livrables: ['Maquette'], profs: [], prof: 'Ana Lopez',
-    consignes: '', preset: 'maitrise', niveaux: ['Insuffisant', 'Fragile', 'Satisfaisant', 'Très bonne maîtrise'],
-    opts: { crit: true, obs: true, coef: false }, ues: [], ecCodes: [], compCode: '', ops: [], items: [item('C1.1'), item('C2.2')],
-    eleves: '', eleveIds: [], res: { e1: { n: { 'one:C1.1': 2, 'one:C2.2': 3 }, p: {}, obs: { 'one:C1.1': 'Soigné « net »' }, appr: 'Bien' } } }]));
-}`;
+const SEMER = scriptSemis([
+  ficheSemee({ id: 'f1', titre: 'Objet lumineux', livrable: 'Maquette', codes: ['C1.1', 'C2.2'],
+    res: { e1: { n: { 'one:C1.1': 2, 'one:C2.2': 3 }, p: {}, obs: { 'one:C1.1': 'Soigné « net »' }, appr: 'Bien' } } }),
+]);
 
 test('a Word and an OpenDocument text exported from the list reach the disk through the native dialog', async (t) => {
   const dossier = mkdtempSync(join(tmpdir(), 'zelmo-textes-e2e-'));

@@ -9,6 +9,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { setTimeout as attendre } from 'node:timers/promises';
 import { Application } from './harnais.mjs';
+import { ficheSemee, scriptSemis } from './semis.mjs';
 
 const require = createRequire(new URL('../ui/package.json', import.meta.url));
 const XLSX = require('xlsx');
@@ -20,28 +21,12 @@ after(async () => {
   await app?.arreter();
 });
 
-/**
- * The module Élèves, a promotion of the active mention in its second year, and one sheet linked to it
- * (by id: the promotion's name is recomputed at load) with one of its two students evaluated.
- */
-const SEMER = `async () => {
-  const s = window.zelmoPont.stockage;
-  s.setItem('dnmade.modules', JSON.stringify({ eleves: true }));
-  const data = JSON.parse(s.getItem('dnmade.data'));
-  const maintenant = new Date();
-  const debut = (maintenant.getMonth() >= 8 ? maintenant.getFullYear() : maintenant.getFullYear() - 1) - 1;
-  s.setItem('dnmade.promos', JSON.stringify([{ id: 'pX', diplomeId: data.activeDiplome, debut, nom: 'Promo essai',
-    liste: [{ id: 'e1', nom: 'Léa Martin' }, { id: 'e2', nom: 'Noé Petit' }], eleves: 'Léa Martin\\nNoé Petit' }]));
-  const item = (code) => ({ code, ecs: [], libelle: '', livrables: ['Maquette'], op: '', coef: 1 });
-  s.setItem('dnmade.fiches', JSON.stringify([{ id: 'f1', titre: 'Objet lumineux', semestre: 'S3', date: '2026-10-01',
-    classes: [], classe: '', promoId: 'pX', livrables: ['Maquette'], profs: [], prof: 'Ana Lopez',
-    consignes: '', preset: 'maitrise', niveaux: ['Insuffisant', 'Fragile', 'Satisfaisant', 'Très bonne maîtrise'],
-    opts: { crit: true, obs: true, coef: false }, ues: [], ecCodes: [], compCode: '', ops: [], items: [item('C1.1'), item('C2.2')],
-    eleves: '', eleveIds: [], res: { e1: { n: { 'one:C1.1': 2, 'one:C2.2': 3 }, p: {}, obs: {}, appr: 'Bien' } } },
-    { id: 'f2', titre: 'Carnet de croquis', semestre: 'S3', date: '2026-10-01', classes: [], classe: '', promoId: 'pX', livrables: ['Carnet'],
-    profs: [], prof: 'Ana Lopez', consignes: '', preset: 'maitrise', niveaux: ['Insuffisant', 'Fragile', 'Satisfaisant', 'Très bonne maîtrise'],
-    opts: { crit: true, obs: true, coef: false }, ues: [], ecCodes: [], compCode: '', ops: [], items: [item('C1.1')], eleves: '', eleveIds: [], res: {} }]));
-}`;
+/** The module Élèves, a promotion of two students, and two sheets, one of them with one student evaluated. */
+const SEMER = scriptSemis([
+  ficheSemee({ id: 'f1', titre: 'Objet lumineux', livrable: 'Maquette', codes: ['C1.1', 'C2.2'],
+    res: { e1: { n: { 'one:C1.1': 2, 'one:C2.2': 3 }, p: {}, obs: {}, appr: 'Bien' } } }),
+  ficheSemee({ id: 'f2', titre: 'Carnet de croquis', livrable: 'Carnet', codes: ['C1.1'] }),
+]);
 
 test('a workbook exported from the list reaches the disk through the native dialog', async (t) => {
   const dossier = mkdtempSync(join(tmpdir(), 'zelmo-exports-'));
