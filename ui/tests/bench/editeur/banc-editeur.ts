@@ -14,6 +14,7 @@ import type { Fiche, Item } from '../../../heritage/modele/types';
 import type { Contexte } from '../../../heritage/vues/contexte';
 import { etapeCompetences } from '../../../heritage/vues/etape-competences';
 import { etapeFormulation } from '../../../heritage/vues/etape-formulation';
+import { chrono, med, neuf, plancherListe as plancher } from '../page-banc';
 
 const ANNEE = new Date().getMonth() >= 8 ? new Date().getFullYear() : new Date().getFullYear() - 1;
 const LIVRABLES = ['Carnet de projet', 'Maquettes de recherches', 'Planches de projet'];
@@ -70,25 +71,6 @@ const textes3 = lignesOf(E.F).map((l) => {
 });
 
 const app = document.getElementById('app')!;
-/** A fresh element in the page, the previous one removed. */
-function neuf(): HTMLElement {
-  const hote = document.createElement('div');
-  hote.className = 'vue';
-  app.replaceChildren(hote);
-  return hote;
-}
-
-function plancher(textes: string[]): number {
-  const hote = neuf();
-  const liste = document.createElement('ul');
-  for (const t of textes) {
-    const li = document.createElement('li');
-    li.textContent = t;
-    liste.append(li);
-  }
-  hote.append(liste);
-  return hote.offsetHeight;
-}
 
 const peintres = { 2: etapeCompetences, 3: etapeFormulation } as const;
 function peindre(etape: 2 | 3, hote: HTMLElement = neuf()): number {
@@ -108,13 +90,6 @@ function repeindre(etape: 2 | 3): number {
   return peindre(etape, hote);
 }
 
-function chrono(f: () => unknown): number {
-  const t0 = performance.now();
-  f();
-  return performance.now() - t0;
-}
-
-const med = (l: number[]) => [...l].sort((a, b) => a - b)[Math.floor(l.length / 2)]!;
 
 for (let i = 0; i < 10; i++) {
   plancher(textes2);

@@ -19,6 +19,7 @@ import type { Fiche, Item } from '../../../heritage/modele/types';
 import type { Contexte } from '../../../heritage/vues/contexte';
 import { etapeEleves } from '../../../heritage/vues/etape-eleves';
 import { paintList } from '../../../heritage/vues/liste';
+import { chronoPageVide, med, neuf } from '../page-banc';
 
 const ANNEE = new Date().getMonth() >= 8 ? new Date().getFullYear() : new Date().getFullYear() - 1;
 const FICHES = 2000;
@@ -89,12 +90,6 @@ const textesGrille = studentsOf(E, E.F).map((e) => {
 });
 
 const app = document.getElementById('app')!;
-function neuf(): HTMLElement {
-  const hote = document.createElement('div');
-  hote.className = 'vue';
-  app.replaceChildren(hote);
-  return hote;
-}
 
 function plancher(textes: string[][]): number {
   const hote = neuf();
@@ -144,13 +139,7 @@ function regles(): number {
 }
 
 /** A measure without layout nor frame: the rules alone, or a render into the document. */
-function chronoSync(f: () => unknown): number {
-  app.replaceChildren();
-  void app.offsetHeight;
-  const t0 = performance.now();
-  f();
-  return performance.now() - t0;
-}
+const chronoSync = chronoPageVide;
 
 /** The rendering work of the next frame: from its animation callbacks to the end of its paint. */
 function image(): Promise<number> {
@@ -178,7 +167,6 @@ async function chrono(f: () => unknown, vider = true): Promise<number> {
   const t = performance.now() - t0;
   return t + (await image()) + (await image());
 }
-const med = (l: number[]) => [...l].sort((a, b) => a - b)[Math.floor(l.length / 2)]!;
 
 for (let i = 0; i < 2; i++) {
   plancher(textesListe);

@@ -13,6 +13,7 @@ import { REF_DEFAULT } from '../../../heritage/modele/referentiel-defaut';
 import type { Fiche, Item } from '../../../heritage/modele/types';
 import type { Contexte } from '../../../heritage/vues/contexte';
 import { paintProg } from '../../../heritage/vues/progression';
+import { chronoPageVide, med, neuf, plancherListe } from '../page-banc';
 
 const ANNEE = new Date().getMonth() >= 8 ? new Date().getFullYear() : new Date().getFullYear() - 1;
 const ELEVES = 35;
@@ -81,25 +82,10 @@ const textesEleve = [ve.resume, ...ve.evals.map((e) => `${e.titre} ${e.dates} ${
   ...ve.blocs.flatMap((b) => [b.titre, ...b.lignes.map((l) =>
     `${l.actuel} ${l.code} ${l.libelle} ${l.classe?.texte ?? ''} ${l.classe?.position ?? ''} ${l.trajectoire.map((r) => `${r.sem} · ${r.niv}`).join(' → ')} ${l.tendance} ${l.paliers.map((x) => x.titre).join(' ')}`)])];
 
-const app = document.getElementById('app')!;
-function neuf(): HTMLElement {
-  const hote = document.createElement('div');
-  hote.className = 'vue';
-  app.replaceChildren(hote);
-  return hote;
-}
-
+/** The floor reads the stored sheets as the view does, then lays their texts out bare. */
 function plancher(textes: string[]): number {
   JSON.parse(donnees['dnmade.fiches']!);
-  const hote = neuf();
-  const liste = document.createElement('ul');
-  for (const t of textes) {
-    const li = document.createElement('li');
-    li.textContent = t;
-    liste.append(li);
-  }
-  hote.append(liste);
-  return hote.offsetHeight;
+  return plancherListe(textes);
 }
 
 function peindre(vue: 'promo' | 'eleve'): number {
@@ -109,15 +95,7 @@ function peindre(vue: 'promo' | 'eleve'): number {
   return hote.offsetHeight;
 }
 
-function chrono(f: () => unknown): number {
-  // What the previous measure left in the page is removed and laid out before the clock starts.
-  app.replaceChildren();
-  void app.offsetHeight;
-  const t0 = performance.now();
-  f();
-  return performance.now() - t0;
-}
-const med = (l: number[]) => [...l].sort((a, b) => a - b)[Math.floor(l.length / 2)]!;
+const chrono = chronoPageVide;
 const regles = (vue: 'promo' | 'eleve') => (vue === 'promo' ? vuePromo(E, ui.prog, p, 'S3') : vueEleve(E, ui.prog, p, 'S3'));
 
 for (let i = 0; i < 2; i++) {

@@ -13,6 +13,7 @@ import { REF_DEFAULT } from '../../../heritage/modele/referentiel-defaut';
 import type { Espace, Vue } from '../../../heritage/modele/types';
 import type { Contexte } from '../../../heritage/vues/contexte';
 import { paintRadial, tableComp } from '../../../heritage/vues/explorateur';
+import { chrono, med, neuf, plancherListe as plancher } from '../page-banc';
 
 type Source = {
   blocs: { num: string; nom: string }[];
@@ -44,26 +45,6 @@ function espace(fois: number): Espace {
 }
 
 const DEVICE = detecterAppareil({ parametre: null, agent: '', pointeurGrossier: false, survol: true, pointeurFin: true, largeur: 1280, hauteur: 900 });
-const app = document.getElementById('app')!;
-
-function neuf(): HTMLElement {
-  const hote = document.createElement('div');
-  hote.className = 'vue';
-  app.replaceChildren(hote);
-  return hote;
-}
-
-function plancher(textes: string[]): number {
-  const hote = neuf();
-  const liste = document.createElement('ul');
-  for (const t of textes) {
-    const li = document.createElement('li');
-    li.textContent = t;
-    liste.append(li);
-  }
-  hote.append(liste);
-  return hote.offsetHeight;
-}
 
 /** The table's floor: the same rows and cells as bare text, without buttons, styles or listeners. */
 function plancherTable(lignes: string[][]): number {
@@ -82,12 +63,6 @@ function plancherTable(lignes: string[][]): number {
   return hote.offsetHeight;
 }
 
-function chrono(f: () => unknown): number {
-  const t0 = performance.now();
-  f();
-  return performance.now() - t0;
-}
-const med = (l: number[]) => [...l].sort((a, b) => a - b)[Math.floor(l.length / 2)]!;
 
 const resultats: Record<string, unknown> = {};
 for (const fois of [1, 4]) {
