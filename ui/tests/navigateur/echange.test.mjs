@@ -3,22 +3,16 @@
 // fresh workspaces receive them, through the welcome panel and the header button, and apply them.
 // The file commands are answered by the bench's scripted channel; the stored records are read from
 // the bench's stand-in vault. axe-core runs on every dialog and on the welcome panel.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { servir, lancerChromium, construireBanc, INTERFACE } from './serveur.mjs';
+import { servirBanc } from './serveur.mjs';
 import { problemesAxe } from './outils-page.mjs';
 
-let banc;
 let serveur;
 let navigateur;
-before(async () => {
-  banc = await construireBanc();
-  [serveur, navigateur] = await Promise.all([servir([banc.dossier, INTERFACE]), lancerChromium()]);
-});
-after(async () => {
-  await navigateur?.close();
-  serveur?.fermer();
-  await banc?.effacer();
+servirBanc((s, n) => {
+  serveur = s;
+  navigateur = n;
 });
 
 /** A workspace of its own (a tab with its own session storage), booted as the user `nom`. */

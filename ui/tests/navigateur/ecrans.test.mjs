@@ -2,27 +2,20 @@
 // draws them, in the light and the dark appearance: no serious accessibility finding, fields
 // drawn with a visible boundary, no frame or scrollbar around the screens, one background from
 // the first screen to the workspace, and a banner that covers nothing.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import { servir, lancerChromium, construireBanc, INTERFACE } from './serveur.mjs';
+import { servirBanc } from './serveur.mjs';
 
 const AXE = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 const APPARENCES = ['light', 'dark'];
 
-let banc;
 let serveur;
 let navigateur;
-before(async () => {
-  banc = await construireBanc();
-  serveur = await servir([banc.dossier, INTERFACE]);
-  navigateur = await lancerChromium();
-});
-after(async () => {
-  await navigateur?.close();
-  serveur?.fermer();
-  await banc?.effacer();
+servirBanc((s, n) => {
+  serveur = s;
+  navigateur = n;
 });
 
 /** A fresh bench page in the given appearance, its errors collected. */

@@ -6,22 +6,16 @@
 // and the desktop layout, with every field's boundary at 3:1 or more; in the phone layout, the
 // example's removal, the retention reminder, the exchange dialogs and the editor's steps checked
 // too, with their headings' order, where the focus goes at each change, and no browser bubble.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { servir, lancerChromium, construireBanc, INTERFACE } from './serveur.mjs';
+import { servirBanc } from './serveur.mjs';
 import { avecEntrees, pret, problemesAxe } from './outils-page.mjs';
 
-let banc;
 let serveur;
 let navigateur;
-before(async () => {
-  banc = await construireBanc();
-  [serveur, navigateur] = await Promise.all([servir([banc.dossier, INTERFACE]), lancerChromium()]);
-});
-after(async () => {
-  await navigateur?.close();
-  serveur?.fermer();
-  await banc?.effacer();
+servirBanc((s, n) => {
+  serveur = s;
+  navigateur = n;
 });
 
 const PAPIER = { light: 'rgb(243, 244, 246)', dark: 'rgb(19, 22, 26)' };

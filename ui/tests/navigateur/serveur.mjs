@@ -6,6 +6,7 @@ import { tmpdir } from 'node:os';
 import { fileURLToPath } from 'node:url';
 import { extname, join, normalize } from 'node:path';
 import { readFileSync } from 'node:fs';
+import { before, after } from 'node:test';
 import { chromium } from 'playwright-core';
 
 const configuration = JSON.parse(readFileSync(new URL('../../../config/zelmo.json', import.meta.url), 'utf8'));
@@ -87,4 +88,24 @@ export async function construireBanc() {
     build: { outDir: sortie, emptyOutDir: true },
   });
   return { dossier: sortie, effacer: () => rm(sortie, { recursive: true, force: true }) };
+}
+
+/**
+ * For a whole test file: the bench page built and served with the interface, and chromium launched,
+ * handed to `recevoir(serveur, navigateur)` before the first test; all closed and removed after the last.
+ */
+export function servirBanc(recevoir) {
+  let banc;
+  let serveur;
+  let navigateur;
+  before(async () => {
+    banc = await construireBanc();
+    [serveur, navigateur] = await Promise.all([servir([banc.dossier, INTERFACE]), lancerChromium()]);
+    recevoir(serveur, navigateur);
+  });
+  after(async () => {
+    await navigateur?.close();
+    serveur?.fermer();
+    await banc?.effacer();
+  });
 }
