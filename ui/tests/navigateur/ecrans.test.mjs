@@ -196,7 +196,14 @@ test('the save banner covers neither the header nor the top of a dialog, even on
   assert.ok(boite.bas <= 600, `the dialog ends at ${boite.bas}, inside the window`);
   // A longer message wraps on a narrow window: the space kept follows the banner's height.
   await page.setViewportSize({ width: 420, height: 600 });
-  await page.waitForTimeout(50);
+  // The banner's new height is taken up by its observer within a frame or two after the resize;
+  // on a loaded machine that can be later than any fixed pause, so wait for it (or time out).
+  await page.waitForFunction(() => {
+    const bandeau = document.querySelector('.bandeau-enregistrement');
+    return bandeau.offsetHeight > 0
+      && getComputedStyle(document.documentElement).getPropertyValue('--hauteur-bandeau').trim() === `${bandeau.offsetHeight}px`;
+  }, null, { timeout: 5000 });
+  await page.evaluate(() => new Promise((fini) => requestAnimationFrame(() => requestAnimationFrame(fini))));
   await verifier('the dialog on a narrow window', '.echange-boite');
   // Once the write succeeds, nothing is kept for it any more.
   await page.evaluate(() => window.banc.sansBandeau());
