@@ -3,13 +3,9 @@
 // and axe-core on every pane.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
 import { servir, lancerChromium, ouvrir } from './serveur.mjs';
+import { problemesAxe } from './outils-page.mjs';
 import { decrireEtablissement, ENTREES_INITIALES, verifierEntrees } from './scenario-etablissement.mjs';
-
-const require = createRequire(import.meta.url);
-const AXE = readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
 
 let serveur;
 let navigateur;
@@ -39,15 +35,6 @@ async function avecEntrees(page, entrees) {
       },
     });
   }, entrees);
-}
-
-/** Serious or critical accessibility issues of the page as it stands. */
-async function problemesAxe(page) {
-  await page.evaluate(AXE);
-  const resultats = await page.evaluate(async () => (await window.axe.run(document, { resultTypes: ['violations'] })).violations);
-  return resultats
-    .filter((v) => v.impact === 'serious' || v.impact === 'critical')
-    .map((v) => `${v.id} : ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
 }
 
 test('the tab bar is a tab list: one selected tab, arrow keys between tabs, exactly the matching view shown', async () => {
@@ -192,10 +179,8 @@ test('a school described from an empty start with the keyboard alone; no serious
       await page.click(`#promo-ouvrir-${r.promotions.objet2}`);
       await page.click(`#arme-promo-${r.promotions.finie}`);
     }
-    for (const apparence of ['light', 'dark']) {
-      await page.emulateMedia({ colorScheme: apparence, reducedMotion: 'reduce' }); // colours read once switched, not mid-transition
-      problemes[`${volet} ${apparence}`] = await problemesAxe(page);
-    }
+    // Both appearances, the tabs' colour transitions started by the click brought to their end first.
+    problemes[volet] = await problemesAxe(page);
   }
   await page.click('#t-saved');
   problemes.cadre = await problemesAxe(page);
