@@ -7,7 +7,6 @@ import { existsSync, readFileSync, rmSync, mkdtempSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { setTimeout as attendre } from 'node:timers/promises';
 import { Application } from './harnais.mjs';
 import { ficheSemee, scriptSemis } from './semis.mjs';
 
@@ -33,8 +32,8 @@ test('a Word and an OpenDocument text exported from the list reach the disk thro
   app = await Application.lancer({ dialogues: [word, odt] });
   await app.premierLancement();
   assert.equal((await app.executerAsync(SEMER)).ok, true);
-  // The deferred saver writes the vault 400 ms after the last change; the reloaded page reads it.
-  await attendre(1500);
+  // The reloaded page reads the vault: once the deferred saver has written the seed to it.
+  await app.attendreEcriture();
   await app.recharger();
   await app.attendreElement('#menu-f1');
 

@@ -59,7 +59,7 @@ test('two installations: sent from one vault, received into another, kept after 
     await ana.cliquer('#bDemo2');
     await ana.attendreQue(async () => (await ana.executer(`return document.querySelector('.accueil-vide')`)) === null, 'panneau retiré');
     await ana.attendreQue(async () => (lire(await entrees(ana), 'dnmade.fiches') ?? []).length >= 2, 'exemple enregistré');
-    await attendre(1000); // the deferred write of the example's last changes
+    await ana.attendreEcriture(); // the example's last changes written too
     const avant = readFileSync(join(ana.dossierDonnees, 'coffre.zelmo'));
     fiches = lire(await entrees(ana), 'dnmade.fiches');
     const record = lire(await entrees(ana), 'dnmade.data');

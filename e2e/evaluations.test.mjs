@@ -8,7 +8,6 @@ import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
-import { setTimeout as attendre } from 'node:timers/promises';
 import { Application, By, Key, MOT_DE_PASSE, PROGRAMME } from './harnais.mjs';
 
 let app;
@@ -65,8 +64,8 @@ test('a promotion evaluated by keyboard in the real program, finished, handed ba
   const semer = async (script) => {
     const r = await app.executerAsync(script);
     assert.equal(r.ok, true, r.e);
-    // The deferred saver writes the vault 400 ms after the last change; the reloaded page reads it.
-    await attendre(1500);
+    // The reloaded page reads the vault: once the deferred saver has written the seed to it.
+    await app.attendreEcriture();
     await app.recharger();
     return r.v;
   };

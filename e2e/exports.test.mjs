@@ -36,8 +36,8 @@ test('a workbook exported from the list reaches the disk through the native dial
   app = await Application.lancer({ dialogues: [classeur, tableur, 'annuler'] });
   await app.premierLancement();
   assert.equal((await app.executerAsync(SEMER)).ok, true);
-  // The deferred saver writes the vault 400 ms after the last change; the reloaded page reads it.
-  await attendre(1500);
+  // The reloaded page reads the vault: once the deferred saver has written the seed to it.
+  await app.attendreEcriture();
   await app.recharger();
   await app.attendreElement('#menu-f1');
 

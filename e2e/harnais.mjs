@@ -8,6 +8,7 @@ import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { setTimeout as attendre } from 'node:timers/promises';
+import { isDeepStrictEqual } from 'node:util';
 
 const require = createRequire(new URL('../ui/package.json', import.meta.url));
 const { Builder, Capabilities, By, Key } = require('selenium-webdriver');
@@ -221,6 +222,18 @@ export class Application {
       nom,
       args,
     );
+  }
+
+  /**
+   * Waits until the vault file holds exactly what the page's store holds: the deferred saver
+   * writes some 400 ms after the last change, later on a loaded machine.
+   */
+  async attendreEcriture(quoi = 'écriture différée du coffre') {
+    await this.attendreQue(async () => {
+      const lu = await this.commande('lire_coffre');
+      const magasin = await this.executer('return window.zelmoPont.stockage.entrees()');
+      return lu.ok && isDeepStrictEqual(lu.v, magasin);
+    }, quoi);
   }
 
   async attendreQue(condition, quoi, delai = 15000) {
