@@ -84,7 +84,8 @@ test('closing less than 400 ms after a change writes it, even a sheet changed tw
 
 test('relaunch: a wrong password is refused with its message, the right one opens', async () => {
   await relancer();
-  assert.equal(await app.texte('.ecran-coffre h1'), 'ZELMO');
+  // The unlock screen is drawn once the page has asked the shell for the vault's state.
+  await app.attendreQue(async () => (await app.texte('.ecran-coffre h1')) === 'ZELMO', 'écran de déverrouillage');
   await app.deverrouiller('mauvais-mot-de-passe');
   await app.attendreQue(async () => (await app.texte('.ecran-coffre .coffre-erreur')) === MESSAGES.accesRefuse, 'refus');
   await app.deverrouiller(MOT_DE_PASSE);
