@@ -25,8 +25,11 @@ test('the window is titled with the product and version, and keeps its minimum s
   const initial = await app.executer('return [window.innerWidth, window.innerHeight]');
   assert.deepEqual(initial, [1280, 800]);
   await app.pilote.manage().window().setRect({ width: 600, height: 400 });
-  await attendre(300);
-  const [largeur, hauteur] = await app.executer('return [window.innerWidth, window.innerHeight]');
+  // The page sees the window's new size once the web view has followed it: wait for that size.
+  const [largeur, hauteur] = await app.attendreQue(async () => {
+    const taille = await app.executer('return [window.innerWidth, window.innerHeight]');
+    return taille.some((v, i) => v !== initial[i]) ? taille : null;
+  }, 'nouvelle taille de la fenêtre');
   assert.ok(largeur >= 900 && hauteur >= 600, `taille ${largeur}×${hauteur}`);
 });
 
