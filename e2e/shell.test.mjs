@@ -128,10 +128,12 @@ test('a close request waits for pending writes, then the process ends', async ()
   const pid = app.pidProgramme();
   assert.ok(pid && processusVivant(pid));
   assert.equal(await app.executer('return navigator.webdriver && typeof window.zelmoTest?.retarderFermeture'), 'function');
-  await app.executer(`window.zelmoTest.retarderFermeture(new Promise((ok) => setTimeout(ok, 2000)))`);
+  // The write held back well beyond the check below, so that a slow close request or window lookup
+  // cannot reach its end first.
+  await app.executer(`window.zelmoTest.retarderFermeture(new Promise((ok) => setTimeout(ok, 4000)))`);
   app.demanderFermeture();
   await attendre(1200);
   assert.ok(app.fenetre(), 'the window stays while the write is pending');
   assert.ok(processusVivant(pid));
-  await app.attendreQue(() => !processusVivant(pid), 'fin du processus', 10000);
+  await app.attendreQue(() => !processusVivant(pid), 'fin du processus', 15000);
 });
