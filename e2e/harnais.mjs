@@ -148,10 +148,11 @@ export class Application {
       'webkitgtk:browserOptions': { binary: programme, args: ['--automation', ...args] },
     });
     const session = new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities(caps).build();
-    // A missing automation hook makes new sessions hang silently: bound the wait.
+    // A missing automation hook makes new sessions hang silently: bound the wait (a timer that
+    // does not keep the test process alive once the session is there).
     this.pilote = await Promise.race([
       session,
-      attendre(30000).then(() => {
+      attendre(30000, undefined, { ref: false }).then(() => {
         throw new Error(`la session WebDriver ne s'ouvre pas\n${this.sortiePilote}`);
       }),
     ]);
@@ -173,7 +174,7 @@ export class Application {
     const session = new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities(new Capabilities({ browserName: 'zelmo' })).build();
     this.pilote = await Promise.race([
       session,
-      attendre(30000).then(() => {
+      attendre(30000, undefined, { ref: false }).then(() => {
         throw new Error(`la session WebDriver ne s'ouvre pas\n${this.sortiePilote}`);
       }),
     ]);
