@@ -75,6 +75,11 @@ export function recenserPromotions(entrees: Entrees, aujourdhui: string, conserv
   const promos = lireTableau(entrees, CLE_PROMOS);
   const donnees = lireJson(entrees, CLE_DONNEES);
   const records: RecensementPromotion[] = [];
+  // Each promotion's compared names, computed once (not once per student of every earlier promotion).
+  const nomsCompares = new Map<Objet, Set<string>>();
+  for (const q of promos) {
+    if (estObjet(q) && Array.isArray(q.liste)) nomsCompares.set(q, new Set(q.liste.filter(estObjet).map((x) => normaliserComparaison(nomDe(x)))));
+  }
   for (const p of promos) {
     if (!estObjet(p) || typeof p.id !== 'string' || p.id === '') continue;
     const eleves = identifiables(p.liste);
@@ -88,9 +93,7 @@ export function recenserPromotions(entrees: Entrees, aujourdhui: string, conserv
       for (const e of eleves) {
         const cle = normaliserComparaison(nomDe(e));
         if (!cle) continue;
-        const autre = suivantes.find(
-          (q) => Array.isArray(q.liste) && q.liste.some((x) => estObjet(x) && normaliserComparaison(nomDe(x)) === cle),
-        );
+        const autre = suivantes.find((q) => nomsCompares.get(q)?.has(cle));
         if (autre) redoublants.push({ id: e.id as string, nom: nomDe(e), autrePromotion: typeof autre.nom === 'string' ? autre.nom : '' });
       }
     }
