@@ -113,6 +113,9 @@ with tempfile.TemporaryDirectory() as dossier:
             for k in ("coffreOuvert", "scriptEspace", "espacePret", "espacePeint"):
                 if k in detail["marques"]:
                     etapes[k] = detail["marques"][k] - m0
+            for k, v in detail.get("reperes", {}).items():
+                if v >= m0:
+                    etapes[k] = v - m0
             for res in detail.get("ressources", []):
                 if res["debut"] >= m0:
                     etapes[res["nom"] + " reçu"] = res["fin"] - m0

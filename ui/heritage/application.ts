@@ -12,10 +12,13 @@ import { demarrerCadre } from './vues/cadre';
 const pont = window.zelmoPont;
 if (!pont) throw new Error("le pont de l'interface est absent");
 
+performance.mark('zelmo:script-espace');
 const espace = chargerEspace(pont.stockage);
+performance.mark('zelmo:espace-charge');
 // An older undated service assignment belongs to the current school year (stored just below).
 migrerAffect(espace.DATA);
 demarrerCadre(espace);
+performance.mark('zelmo:cadre-peint');
 pont.projeterReferentiel = (diplomeId, versionId) => projeterReferentiel(espace, diplomeId, versionId);
 persistData(espace);
 document.documentElement.dataset.espaceTravail = 'pret';

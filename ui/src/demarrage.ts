@@ -49,6 +49,8 @@ export async function demarrer(): Promise<void> {
     }),
     obtenirEntrees(),
   ]);
+  // Start-up steps, as user-timing marks (read by the start-up benchmark and the web inspector).
+  performance.mark('zelmo:entrees-recues');
 
   enregistreur = new EnregistreurDiffere(
     (instantane) => enregistrerCoffre(instantane),
@@ -76,6 +78,7 @@ export async function demarrer(): Promise<void> {
 
   racine.classList.remove('coffre-ferme');
   await installerPont(magasin, annoncerDocument);
+  performance.mark('zelmo:espace-installe');
 
   afficherBoutonEchange(acces);
   suivreExemple(acces);
@@ -83,7 +86,9 @@ export async function demarrer(): Promise<void> {
   rappelerConservation(acces);
   afficherBoutonCompte(acces);
   ajouterPied();
+  performance.mark('zelmo:ajouts-places');
   const accueil = await afficherAccueil(acces);
+  performance.mark('zelmo:accueil-place');
   // The vault screens held the focus and are gone: it starts on the welcome panel when there is
   // one, else on the list's heading, never nowhere.
   if (!document.activeElement || document.activeElement === document.body) {

@@ -42,6 +42,8 @@ constexpr const char* script_page = R"JS(
       navigation: nav ? { reponse: nav.responseEnd, interactif: nav.domInteractive, dom: nav.domContentLoadedEventEnd, charge: nav.loadEventEnd } : null,
       ressources: performance.getEntriesByType('resource').map((r) => ({ nom: r.name.replace(/^[a-z]+:\/\/[^/]+/, ''), debut: r.startTime, fin: r.responseEnd })),
       peinture: Object.fromEntries(performance.getEntriesByType('paint').map((p) => [p.name, p.startTime])),
+      // The page's own marks (its steps after the password is submitted).
+      reperes: Object.fromEntries(performance.getEntriesByType('mark').map((m) => [m.name, m.startTime])),
       polices: [...document.fonts].filter((f) => f.status === 'loaded').map((f) => `${f.family} ${f.weight} ${f.style}`),
       ...extra,
     };
