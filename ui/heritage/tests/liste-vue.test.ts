@@ -50,6 +50,34 @@ describe('the list', () => {
     expect([compte(), document.getElementById('filtres-defaut')]).toEqual(['1 / 2', null]);
   });
 
+  it('at start-up a long list shows its first rows at once and the rest a frame or two later; later paints are whole', () => {
+    const { E, c } = liste(...Array.from({ length: 450 }, () => ({})));
+    const lignes = () => document.querySelectorAll('.ligne-fiche').length;
+    expect([compte(), lignes()]).toEqual(['450', 100]);
+    // Each step waits for a frame, then paints four times as many rows.
+    const vus: number[] = [];
+    for (let i = 0; i < 3; i++) {
+      vi.advanceTimersToNextFrame();
+      vi.advanceTimersByTime(1);
+      vus.push(lignes());
+    }
+    expect(vus).toEqual([400, 450, 450]);
+    expect(document.querySelectorAll('#liste-titre .compte').length).toBe(1);
+    // Once whole, a paint of a longer list shows it whole at once.
+    E.fiches = [...E.fiches, ...E.fiches.slice(0, 200).map((f) => ({ ...f, id: `${f.id}-bis` }))];
+    c.peindre();
+    expect(lignes()).toBe(650);
+  });
+
+  it('a list left for another tab during the steps is whole when it comes back', () => {
+    const { c } = liste(...Array.from({ length: 300 }, () => ({})));
+    afficherOnglet(c, 'org');
+    vi.advanceTimersToNextFrame();
+    vi.advanceTimersByTime(1);
+    afficherOnglet(c, 'saved');
+    expect(document.querySelectorAll('.ligne-fiche').length).toBe(300);
+  });
+
   it('one menu open at a time, closed by a click elsewhere or Escape', () => {
     liste({}, {});
     $('#menu-f1').click();

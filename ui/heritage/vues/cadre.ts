@@ -10,7 +10,7 @@ import type { Espace } from '../modele/types';
 import type { Contexte } from './contexte';
 import { listeOnglets } from './onglets';
 import { paintEditor } from './editeur';
-import { paintList } from './liste';
+import { paintList, peindreListeParEtapes } from './liste';
 import { paintOrg } from './org';
 import { paintSet } from './parametres';
 import { paintProg } from './progression';
@@ -207,6 +207,7 @@ export function demarrerCadre(E: Espace): Contexte {
     rapport: creerRapport(element('rapport')),
   };
   E.repeindre = () => peindreVue(c);
+  peindreListeParEtapes(c);
   afficherOnglet(c, ui.tab);
   return c;
 }

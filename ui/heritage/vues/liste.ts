@@ -415,6 +415,47 @@ function installerFermeture(c: Contexte, hote: HTMLElement): void {
   });
 }
 
+/**
+ * At start-up a long list is painted in steps: its first rows at once, then four times as many at
+ * each step, one step after each frame, so that the workspace shows without waiting for thousands
+ * of rows. Every later paint shows the whole list.
+ */
+const PREMIERES_LIGNES = 100;
+const limites = new WeakMap<Contexte, number>();
+const etapesPrevues = new WeakSet<Contexte>();
+
+export function peindreListeParEtapes(c: Contexte): void {
+  limites.set(c, PREMIERES_LIGNES);
+}
+
+function etapeSuivante(c: Contexte): void {
+  if (etapesPrevues.has(c)) return;
+  etapesPrevues.add(c);
+  // After the frame that shows the rows painted so far.
+  requestAnimationFrame(() =>
+    setTimeout(() => {
+      etapesPrevues.delete(c);
+      const limite = limites.get(c);
+      if (limite === undefined) return;
+      limites.set(c, limite * 4);
+      if (c.ui.tab === 'saved') c.peindre();
+      else limites.delete(c);
+    }),
+  );
+}
+
+/** The rows this paint shows: all of them, or the first ones while the start-up steps run. */
+function lignesPeintes<T>(c: Contexte, montrees: T[]): T[] {
+  const limite = limites.get(c);
+  if (limite === undefined) return montrees;
+  if (limite >= montrees.length) {
+    limites.delete(c);
+    return montrees;
+  }
+  etapeSuivante(c);
+  return montrees.slice(0, limite);
+}
+
 export function paintList(c: Contexte, hote: HTMLElement = document.getElementById('v-saved')!): void {
   const E = c.E;
   const e = etatDe(c);
@@ -454,7 +495,7 @@ export function paintList(c: Contexte, hote: HTMLElement = document.getElementBy
                   <th scope="col">Suivi <details class="aide-suivi"><summary aria-label="Aide sur le suivi">?</summary><p>${AIDE_SUIVI}</p></details></th>
                   <th scope="col"><span class="invisible">Actions</span></th>
                 </tr></thead>
-                <tbody>${repeat(montrees, (f) => f.id, (f) => ligne(c, f, t))}</tbody>
+                <tbody>${repeat(lignesPeintes(c, montrees), (f) => f.id, (f) => ligne(c, f, t))}</tbody>
               </table>`}
       </section>`,
     hote,
