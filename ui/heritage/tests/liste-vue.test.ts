@@ -69,6 +69,13 @@ describe('the list', () => {
     expect(lignes()).toBe(650);
   });
 
+  it('a start with no row passing the filters ends the steps: the rows shown later are whole', () => {
+    liste(...Array.from({ length: 300 }, () => ({ classes: ['DNO-2021-2024'], classe: 'DNO-2021-2024', promoId: 'pOfin' })));
+    expect(document.querySelectorAll('.ligne-fiche').length).toBe(0);
+    $('#liste-tout').click();
+    expect(document.querySelectorAll('.ligne-fiche').length).toBe(300);
+  });
+
   it('a list left for another tab during the steps is whole when it comes back', () => {
     const { c } = liste(...Array.from({ length: 300 }, () => ({})));
     afficherOnglet(c, 'org');

@@ -465,6 +465,7 @@ export function paintList(c: Contexte, hote: HTMLElement = document.getElementBy
   const t = isoToday();
   const mes = mesPromoIds(E.DATA, E.promos);
   const montrees = fiches.filter((f) => sfMatch(E, f, e.sf, t, mes));
+  const peintes = lignesPeintes(c, montrees);
   const filtre = montrees.length !== fiches.length;
   render(
     html`<h1 class="titre-vue">Mes évaluations</h1>
@@ -495,7 +496,7 @@ export function paintList(c: Contexte, hote: HTMLElement = document.getElementBy
                   <th scope="col">Suivi <details class="aide-suivi"><summary aria-label="Aide sur le suivi">?</summary><p>${AIDE_SUIVI}</p></details></th>
                   <th scope="col"><span class="invisible">Actions</span></th>
                 </tr></thead>
-                <tbody>${repeat(lignesPeintes(c, montrees), (f) => f.id, (f) => ligne(c, f, t))}</tbody>
+                <tbody>${repeat(peintes, (f) => f.id, (f) => ligne(c, f, t))}</tbody>
               </table>`}
       </section>`,
     hote,
