@@ -4,7 +4,7 @@
 // student view (his evaluations of the semester against his class, the trajectory of each
 // competency up to the semester, its DN MADE stage, his position in the class).
 import { anneeOf, anneeScolaire, isoToday, SEMS } from './calendrier';
-import { DEF_PRESET_GET, niveauxEchelle } from './echelles';
+import { DEF_PRESET_GET, niveauxEchelle, PRESETS } from './echelles';
 import { studentsOf } from './eleves-fiche';
 import { diplomeDe, dipDuree, dipLabel, promoAnneeAt, promoShort } from './etablissement';
 import { cleOne, cleOp } from './formulation';
@@ -32,31 +32,32 @@ export interface EchelleRef {
   /** Labels of the default scale. */
   LV: string[];
   NL: number;
-  /** The acquisition threshold, an index of LV. */
+  /** The acquisition threshold, an index of LV (NL itself on a one-level scale: never reached). */
   thr: number;
+  /** False on a one-level scale: with a single level nothing can be told acquired or not. */
+  acquisition: boolean;
+  /** The default scale's name, for saying so. */
+  nom: string;
 }
 
-/**
- * The acquisition threshold on a scale of NL levels: the middle, rounded up, never below 1; kept
- * within the scale, so that a one-level scale (its single level being its top) names a real level.
- */
+/** The acquisition threshold on a scale of NL levels: the middle, rounded up, never below 1. */
 export function seuil(NL: number): number {
-  const n = Math.max(1, Math.trunc(NL));
-  return Math.min(n - 1, Math.max(1, Math.ceil((n - 1) / 2)));
+  return Math.max(1, Math.ceil((Math.max(1, Math.trunc(NL)) - 1) / 2));
 }
 
 export function echelleRef(E: Pick<Espace, 'ECH'>): EchelleRef {
-  const LV = niveauxEchelle(E.ECH, DEF_PRESET_GET(E.ECH));
-  return { LV, NL: LV.length, thr: seuil(LV.length) };
+  const cle = DEF_PRESET_GET(E.ECH);
+  const LV = niveauxEchelle(E.ECH, cle);
+  return { LV, NL: LV.length, thr: seuil(LV.length), acquisition: LV.length > 1, nom: PRESETS[cle]?.nom ?? '' };
 }
 
 /**
- * A level v of a sheet whose scale has N levels, carried onto the reference scale of NL levels. A
- * one-level scale's single level is its top, and becomes the reference's top.
+ * A level v of a sheet whose scale has N levels, carried onto the reference scale of NL levels, in
+ * proportion: the lowest stays the lowest. The only level of a one-level sheet (0) stays 0: it
+ * is never read as another scale's top.
  */
 export function versRef(v: number, N: number, NL: number): number {
   const top = Math.max(1, NL) - 1;
-  if (N <= 1) return top;
   return Math.min(top, Math.max(0, arrondi((v / Math.max(1, N - 1)) * top)));
 }
 
@@ -529,6 +530,13 @@ export function etatEval(
   return { etat, faits, lignes: cles.length };
 }
 
+/** The header's words when the default scale has one level. */
+export function sansAcquisition(ref: Pick<EchelleRef, 'nom'>): string {
+  return `acquisition non applicable : l'échelle par défaut${ref.nom ? ` « ${ref.nom} »` : ''} n'a qu'un niveau (Paramètres › Échelles d'évaluation)`;
+}
+
+const SANS_ACQUISITION_PALIER = 'évalué, acquisition non applicable avec une échelle d\'un seul niveau';
+
 const FLECHE = (a: number, b: number) => (b > a ? '↗' : b < a ? '↘' : '→');
 
 export function vueEleve(E: Contexte, st: EtatProg, p: Promotion, sem: string, today: string = isoToday()): VueEleve {
@@ -657,7 +665,8 @@ export function vueEleve(E: Contexte, st: EtatProg, p: Promotion, sem: string, t
       : `${actuel > premier ? 'en progrès' : actuel < premier ? 'en recul' : 'stable'} sur ${traj.length} évaluations`;
     const niveauxClasse = classe.get(code) ?? [];
     let pos: LigneAcq['classe'] = null;
-    if (niveauxClasse.length >= 2) {
+    // On a one-level scale every student stands at the same level: no position to give.
+    if (ref.acquisition && niveauxClasse.length >= 2) {
       const moy = arrondi(niveauxClasse.reduce((a, b) => a + b, 0) / niveauxClasse.length);
       pos = {
         texte: `Classe : en moyenne « ${ref.LV[moy] ?? ''} » (${niveauxClasse.length} élèves)`,
@@ -667,7 +676,7 @@ export function vueEleve(E: Contexte, st: EtatProg, p: Promotion, sem: string, t
     const paliers = [1, 2, 3].map((annee) => {
       const deLAnnee = traj.filter((r) => r.annee === annee);
       const etat = deLAnnee.some((r) => r.niv >= ref.thr) ? 'atteint' : deLAnnee.length ? 'vu' : annee > anneeSem ? 'futur' : 'non';
-      const mot = { atteint: 'atteint', vu: 'évalué, maîtrise pas encore suffisante', futur: 'année à venir', non: 'pas encore évalué cette année' }[etat];
+      const mot = { atteint: 'atteint', vu: ref.acquisition ? 'évalué, maîtrise pas encore suffisante' : SANS_ACQUISITION_PALIER, futur: 'année à venir', non: 'pas encore évalué cette année' }[etat];
       const label = dnPalier(E.REF, annee);
       return { annee, etat, label, titre: `${label} (année ${annee}) : ${mot}` } as const;
     });
@@ -681,9 +690,16 @@ export function vueEleve(E: Contexte, st: EtatProg, p: Promotion, sem: string, t
     num, titre: enteteBloc(E.REF, num), lignes: lignes.filter((l) => l.bloc === num).sort((a, b) => NATUREL.compare(a.code, b.code)),
   }));
   const acquises = lignes.filter((l) => l.acquise).length;
-  let entete = `${acquises} / ${lignes.length} acquises (dernier niveau ≥ « ${ref.LV[ref.thr]} »), jusqu'au ${sem}`;
-  if (E.MOD.dn) {
-    entete += ` · niveaux DN MADE : ${[1, 2, 3].map((a) => `${lignes.filter((l) => l.palier === a).length} ${dnPalier(E.REF, a)}`).join(', ')}`;
+  let entete: string;
+  if (ref.acquisition) {
+    entete = `${acquises} / ${lignes.length} acquises (dernier niveau ≥ « ${ref.LV[ref.thr]} »), jusqu'au ${sem}`;
+    if (E.MOD.dn) {
+      entete += ` · niveaux DN MADE : ${[1, 2, 3].map((a) => `${lignes.filter((l) => l.palier === a).length} ${dnPalier(E.REF, a)}`).join(', ')}`;
+    }
+  } else {
+    // A single level cannot tell acquired from not: saying "n / n acquises" would be untrue.
+    const n = lignes.length;
+    entete = `${n} compétence${s(n)} évaluée${s(n)} jusqu'au ${sem} · ${sansAcquisition(ref)}`;
   }
   return {
     ...base, el, position: eleves.indexOf(el) + 1, evals, resume, complete, pct: count ? arrondi((complete / count) * 100) : 0,

@@ -20,8 +20,8 @@ afterEach(() => {
   document.body.replaceChildren();
 });
 
-function ouvrir(eleves = true) {
-  const { E } = atelier({ entrees: { 'dnmade.modules': { eleves, dn: eleves } } });
+function ouvrir(eleves = true, entrees: Record<string, unknown> = {}) {
+  const { E } = atelier({ entrees: { 'dnmade.modules': { eleves, dn: eleves }, ...entrees } });
   const c0 = compsFor(E.REF, 'S3')[0]!.code;
   const fiche = (id: string, champs: Partial<Fiche>): Fiche => ({
     ...structuredClone(E.F), id, titre: `Fiche ${id}`, classes: ['DNO-2024-2027'], classe: 'DNO-2024-2027', promoId: 'pO2', semestre: 'S3',
@@ -89,6 +89,21 @@ describe('the tab Progression', () => {
       expect.stringMatching(/\(année 1\) : pas encore évalué cette année$/), expect.stringMatching(/\(année 2\) : atteint$/),
       expect.stringMatching(/\(année 3\) : année à venir$/),
     ]);
+  });
+
+  it('on a one-level default scale the student view claims no acquisition and no class position', () => {
+    const { c0 } = ouvrir(true, { 'dnmade.echelles': { actifs: ['note'], def: 'note' } });
+    $('#prog-vue-eleve').click();
+    choisir('#prog-eleve', 's3');
+    expect(txt('#prog-acq-entete')).toBe(
+      '1 compétence évaluée jusqu\'au S3 · acquisition non applicable : l\'échelle par défaut « Note chiffrée » n\'a qu\'un niveau (Paramètres › Échelles d\'évaluation)',
+    );
+    const ligne = $(`#prog-a-${c0.replace(/[^A-Za-z0-9]/g, '-')}`);
+    // The level keeps the one colour of a lone level (hue 145); the row is not marked acquired, the class column is empty.
+    const teinte145 = Object.assign(document.createElement('i').style, { background: 'hsl(145, 58%, 56%)' }).background;
+    expect([ligne.className, ligne.querySelector('.prog-niveau')!.textContent, ligne.querySelector<HTMLElement>('.prog-niveau')!.style.background,
+      ligne.querySelectorAll('td')[1]!.textContent]).toEqual(['', 'Note / 20', teinte145, '—']);
+    expect([...ligne.querySelectorAll('.palier.atteint')]).toEqual([]);
   });
 
   it('a promotion of another mention makes that mention active; changing promotion resets the student', () => {

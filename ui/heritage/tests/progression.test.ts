@@ -41,8 +41,8 @@ describe('the reference scale', () => {
     // level, levels of the sheet, levels of the reference, carried level
     [1, 3, 4, 2], [0, 4, 4, 0], [3, 4, 4, 3], [2, 4, 4, 2], [1, 2, 4, 3], [0, 2, 4, 0], [1, 5, 4, 1], [2, 5, 4, 2], [3, 5, 4, 2],
     [9, 4, 4, 3], [2, 3, 3, 2],
-    // A one-level scale's only level is its top.
-    [0, 1, 4, 3], [0, 1, 1, 0], [3, 4, 1, 0],
+    // A one-level sheet's only level stays the lowest, never another scale's top; onto one level, all is 0.
+    [0, 1, 4, 0], [0, 1, 3, 0], [0, 1, 1, 0], [3, 4, 1, 0],
   ])('level %i of %i carried onto %i levels is %i', (v, N, NL, attendu) => {
     expect(versRef(v, N, NL)).toBe(attendu);
   });
@@ -51,15 +51,18 @@ describe('the reference scale', () => {
     expect([1.5, -0.5, 2.49, 0.5].map(arrondi)).toEqual([2, 0, 2, 1]);
   });
 
-  it.each([[4, 2], [3, 1], [5, 2], [6, 3], [2, 1], [1, 0]])('threshold on %i levels is %i, always a level of the scale', (NL, thr) => {
+  it.each([[4, 2], [3, 1], [5, 2], [6, 3], [2, 1], [1, 1]])('threshold on %i levels is %i, never below 1', (NL, thr) => {
     expect(seuil(NL)).toBe(thr);
   });
 
   it.each([
-    ['maitrise', 'Satisfaisant'], ['acq', 'Acquis'], ['note', 'Note / 20'],
-  ])('the default scale %s names its threshold %s', (def, label) => {
-    const r = echelleRef({ ECH: normaliserEchelles({ actifs: [def], def }) });
-    expect(r.LV[r.thr]).toBe(label);
+    // default scale, custom labels, label at the threshold, acquisition applicable
+    ['maitrise', undefined, 'Satisfaisant', true], ['acq', undefined, 'Acquis', true],
+    // One level: the threshold 1 is beyond the scale, nothing is ever acquired.
+    ['note', undefined, undefined, false], ['libre', undefined, undefined, false], ['libre', ['Non', 'Oui'], 'Oui', true],
+  ] as const)('the default scale %s (%j) names its threshold %s; acquisition applies: %s', (def, libre, label, acquisition) => {
+    const r = echelleRef({ ECH: normaliserEchelles({ actifs: [def], def, libre }) });
+    expect([r.LV[r.thr], r.acquisition]).toEqual([label, acquisition]);
   });
 
   it('names the years\' levels from the framework, else Initié, Guidé, Autonome', () => {
@@ -289,12 +292,26 @@ describe('the student view', () => {
     expect([promo.repartition[1], eleve.actuel, vueEleve(E, etat({ el: 's1' }), pO2(E), 'S3', AUJ).evals.map((e) => e.id)]).toEqual([1, 3, ['B', 'A']]);
   });
 
-  it('on a one-level default scale the header names that level, and an entered level is its top', () => {
-    const { E } = atelier({ entrees: { 'dnmade.echelles': { actifs: ['note'], def: 'note' } } });
+  it('on a one-level default scale nothing is acquired: no stage reached, no class position, the header says why', () => {
+    const { E } = atelier({ entrees: { 'dnmade.echelles': { actifs: ['note'], def: 'note' }, 'dnmade.modules': { eleves: true, dn: true } } });
+    const c = compDe(E, 'S3');
+    E.fiches = [fiche(E, 'n', { preset: 'note', niveaux: ['Note / 20'], items: [item(c)], res: { s1: niv([c], 0), s2: niv([c], 0) } })];
+    const v = vueEleve(E, etat({ el: 's1' }), pO2(E), 'S3', AUJ);
+    const l = v.blocs.flatMap((b) => b.lignes)[0]!;
+    expect(v.entete).toBe('1 compétence évaluée jusqu\'au S3 · acquisition non applicable : l\'échelle par défaut « Note chiffrée » n\'a qu\'un niveau (Paramètres › Échelles d\'évaluation)');
+    expect([v.acquises, l.actuel, l.acquise, l.palier, l.classe, l.paliers[1]!.titre]).toEqual([
+      0, 0, false, 0, null, 'Guidé (année 2) : évalué, acquisition non applicable avec une échelle d\'un seul niveau',
+    ]);
+  });
+
+  it('a sheet on a one-level scale reads as the lowest level of the default scale, not acquired', () => {
+    const { E } = atelier();
     const c = compDe(E, 'S3');
     E.fiches = [fiche(E, 'n', { preset: 'note', niveaux: ['Note / 20'], items: [item(c)], res: { s1: niv([c], 0) } })];
     const v = vueEleve(E, etat({ el: 's1' }), pO2(E), 'S3', AUJ);
-    expect(v.entete).toBe('1 / 1 acquises (dernier niveau ≥ « Note / 20 »), jusqu\'au S3');
+    const l = v.blocs.flatMap((b) => b.lignes)[0]!;
+    expect([l.actuel, l.acquise, v.entete]).toEqual([0, false, '0 / 1 acquises (dernier niveau ≥ « Satisfaisant »), jusqu\'au S3']);
+    expect(vuePromo(E, etat(), pO2(E), 'S3', AUJ).blocs.flatMap((b) => b.lignes).find((x) => x.code === c)!.repartition).toEqual([1, 0, 0, 0]);
   });
 
   it('an empty promotion says so; no record says so', () => {
