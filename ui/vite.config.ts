@@ -15,5 +15,8 @@ export default defineConfig({
   test: {
     include: ['tests/unitaires/**/*.test.ts', 'heritage/**/*.test.ts', 'src/**/*.test.ts'],
     environment: 'node',
+    // Time guards only catch hangs: a first import of the workspace takes seconds on a loaded machine.
+    testTimeout: 60_000,
+    hookTimeout: 60_000,
   },
 });

@@ -1,10 +1,10 @@
 // Entry module of the workspace layer, loaded as one ordinary script once the bridge is installed.
 // It reads everything it needs from the bridge's storage synchronously, at load, paints the frame
 // and the views of the initial state, offers the framework projection to the newer layer, and
-// stores the workspace record once, so that the store holds "dnmade.data" (with its default
-// diploma) from the first start on.
+// stores what the load migrated once, so that the store holds "dnmade.data" (with its default
+// diploma) from the first start on, and older promotions keep the student ids they were given.
 import './application.css';
-import { chargerEspace, persistData } from './modele/espace';
+import { chargerEspace, persisterChargement } from './modele/espace';
 import { migrerAffect } from './modele/repartition';
 import { projeterReferentiel } from './modele/versions';
 import { demarrerCadre } from './vues/cadre';
@@ -20,7 +20,9 @@ migrerAffect(espace.DATA);
 demarrerCadre(espace);
 performance.mark('zelmo:cadre-peint');
 pont.projeterReferentiel = (diplomeId, versionId) => projeterReferentiel(espace, diplomeId, versionId);
-persistData(espace);
+// What the load migrated is stored once: promotions given student ids at every start would cut
+// results off from their students.
+persisterChargement(espace);
 document.documentElement.dataset.espaceTravail = 'pret';
 
 declare global {

@@ -19,6 +19,25 @@ describe('the entry module', () => {
     expect(document.documentElement.dataset.espaceTravail).toBe('pret');
   });
 
+  it('stores a promotion migrated at load, so that two starts give its students the same ids', async () => {
+    const m = magasin({
+      'dnmade.data': { diplomes: [{ id: 'd0', nom: 'DN MADE', mention: 'Objet', code: 'DNO' }] },
+      'dnmade.promos': [{ id: 'p1', diplomeId: 'd0', nom: 'DNO1', eleves: 'Ana Lopez\nLéo Roy' }],
+    });
+    const demarrer = async () => {
+      vi.resetModules();
+      document.body.replaceChildren();
+      window.zelmoPont = { stockage: m, telechargements: { save: async () => {} } };
+      await import('../application');
+      return JSON.parse(m.entrees.get('dnmade.promos')!)[0];
+    };
+    const premier = await demarrer();
+    expect(premier.liste.map((e: { nom: string }) => e.nom)).toEqual(['Ana Lopez', 'Léo Roy']);
+    const second = await demarrer();
+    expect(second.liste).toEqual(premier.liste);
+    expect(second.debut).toBe(premier.debut);
+  });
+
   it('refuses to run without the bridge', async () => {
     await expect(import('../application')).rejects.toThrow("le pont de l'interface est absent");
   });
