@@ -3,7 +3,8 @@
 // (`refPairs`, `groupPairs`) with the marking of its matches, and the radial zoom.
 import { anneeOf, SEMS, trierSems } from './calendrier';
 import { ecCodeAt, ecCodesList, ecNum, ecOrd } from './codes-ec';
-import type { Niveau, RefComp, RefEntree, Referentiel, Vue, VueComp, VueEc, VueUe } from './types';
+import { anneeCode } from './etablissement';
+import type { Donnees, RefComp, RefEntree, Referentiel, Vue, VueComp, VueEc, VueUe } from './types';
 import { texte } from './valeurs';
 
 export const GRIS = '#9aa2ae';
@@ -247,11 +248,22 @@ export function lignesMoyeu(ref: Referentiel): string[] {
   return l;
 }
 
+/** What names the years of training: the year levels and the diplomas ("DNO2", as in every view). */
+export type Annees = Pick<Donnees, 'niveaux' | 'diplomes' | 'activeDiplome'>;
+
+/** The hint of the module Niveaux DN MADE: each year's identifier and label ("DNO1 · Initié · DNO2 · Guidé…"). */
+export function indiceNiveaux(d: Annees): string {
+  return (Array.isArray(d.niveaux) ? d.niveaux : []).map((n) => {
+    const label = texte(n.label).trim();
+    return label ? `${anneeCode(Number(n.annee), d)} · ${label}` : anneeCode(Number(n.annee), d);
+  }).join(' · ');
+}
+
 /** The info box's lines for a segment (`radInfo`); the default lines without one. */
-export function radInfo(vue: Vue, f: RefFilter, s: Segment | null, niveaux: readonly Niveau[] = []): string[] {
+export function radInfo(vue: Vue, f: RefFilter, s: Segment | null, d: Annees): string[] {
   if (!s) return ['Carte du référentiel', 'Survole pour éclater une portion, clique pour la figer.'];
   const comps = filtComps(vue, f);
-  const codeAnnee = (n: number) => niveaux.find((x) => x.annee === n)?.code || `DN${n}`;
+  const codeAnnee = (n: number) => anneeCode(n, d);
   if (s.ring === 0) {
     const ecs = vue.ecs.filter((e) => s.ue && e.ueId === s.ue.id);
     const nc = comps.filter((c) => c.ecs.some((l) => ecs.some((e) => e.id === l.id))).length;
@@ -531,12 +543,12 @@ export const cleNoeud = (n: { kind: string; id: string }) => `${n.kind}:${n.id}`
  * semester–EC when the EC runs then, EC–UE, UE–diploma). From the pivot, each column keeps the
  * elements related to the column kept beside it, going right and then left.
  */
-export function chainModel(vue: Vue, ref: Referentiel, f: RefFilter, piv: { kind: string; id: string } | null, niveaux: readonly Niveau[] = []): ModeleChaine | null {
+export function chainModel(vue: Vue, ref: Referentiel, f: RefFilter, piv: { kind: string; id: string } | null, d: Annees): ModeleChaine | null {
   const comps = [...filtComps(vue, f)].sort((a, b) => (Number(a.bloc) || 9999) - (Number(b.bloc) || 9999) || ecNum(a.code) - ecNum(b.code));
   const ecs = [...filtEcs(vue, f)].sort((a, b) => vue.ues.findIndex((u) => u.id === a.ueId) - vue.ues.findIndex((u) => u.id === b.ueId) || ecOrd(a) - ecOrd(b));
   const ues = filtUes(vue, f);
   const sems = SEMS.filter((s) => ecs.some((e) => e.sems.includes(s)));
-  const codeAnnee = (n: number) => niveaux.find((x) => x.annee === n)?.code || `DN${n}`;
+  const codeAnnee = (n: number) => anneeCode(n, d);
   const dip = `${ref.meta.diplomeNom || 'Diplôme'}${ref.meta.mention ? ` · mention ${ref.meta.mention}` : ''}`;
   const listes: Record<KindChaine, NoeudChaine[]> = {
     comp: comps.map((c) => ({

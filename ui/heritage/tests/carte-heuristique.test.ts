@@ -11,7 +11,7 @@ const vueDe = (E: Espace) => E.DATA as unknown as Vue;
 
 function modele(piv: { kind: string; id: string } | null = null) {
   const { E } = atelier();
-  return { E, m: chainModel(vueDe(E), E.REF, SANS, piv, E.DATA.niveaux ?? [])! };
+  return { E, m: chainModel(vueDe(E), E.REF, SANS, piv, E.DATA)! };
 }
 
 describe('the mind-map nodes', () => {
@@ -27,12 +27,12 @@ describe('the mind-map nodes', () => {
     const c = m.colonnes[0]!.noeuds[0]!;
     expect(c).toMatchObject({ code: 'C1.1', gras: false });
     expect(c.lignes.length).toBeLessThanOrEqual(3);
-    expect(m.colonnes[1]!.noeuds[0]).toMatchObject({ lignes: ['Semestre 1'], gras: true, sous: 'Année 1 · DN1' });
+    expect(m.colonnes[1]!.noeuds[0]).toMatchObject({ lignes: ['Semestre 1'], gras: true, sous: 'Année 1 · DNO1' });
     // All semesters in view: an EC shows all its codes.
     expect(m.colonnes[2]!.noeuds[0]!.code).toContain(' · ');
     const stage = E.DATA.ecs!.find((e) => e.nom === 'Stage')!;
     // Pivot S4: only S4 in view, the Stage's code of year 2.
-    const s4 = chainModel(vueDe(E), E.REF, SANS, { kind: 'sem', id: 'S4' })!;
+    const s4 = chainModel(vueDe(E), E.REF, SANS, { kind: 'sem', id: 'S4' }, E.DATA)!;
     expect(s4.colonnes[2]!.noeuds.find((n) => n.id === stage.id)!.code).toBe(stage.codes[2]);
     expect(s4.colonnes[2]!.noeuds.find((n) => n.id === stage.id)!.codesSem).toMatchObject({ S4: stage.codes[2], S5: stage.codes[3] });
   });

@@ -229,7 +229,7 @@ describe('the mind-map', () => {
 
   it('starts on the first competency; a pivot whose kind has no such element falls back to it', () => {
     const { E } = atelier();
-    const m = chainModel(vueDe(E), E.REF, SANS, null);
+    const m = chainModel(vueDe(E), E.REF, SANS, null, E.DATA);
     expect(m!.pivot.titre).toMatch(/^C1\.1 /);
     // C1.1: "5: S1–S6; 8: S3, S4; 10: S1–S6; 11: S4, S5", four ECs in one UE... and another.
     expect(m!.colonnes[1]!.noeuds.map((n) => n.id)).toEqual(['S1', 'S2', 'S3', 'S4', 'S5', 'S6']);
@@ -238,15 +238,15 @@ describe('the mind-map', () => {
       'Démarche de recherche en lien avec la pratique de projet',
     ]);
     expect(m!.colonnes[3]!.noeuds).toHaveLength(2);
-    expect(m!.colonnes[1]!.noeuds[2]).toMatchObject({ titre: 'Semestre 3', sous: 'Année 2 · DN2' });
-    expect(noms(chainModel(vueDe(E), E.REF, SANS, { kind: 'ue', id: 'absente' }))).toEqual(noms(m));
+    expect(m!.colonnes[1]!.noeuds[2]).toMatchObject({ titre: 'Semestre 3', sous: 'Année 2 · DNO2' });
+    expect(noms(chainModel(vueDe(E), E.REF, SANS, { kind: 'ue', id: 'absente' }, E.DATA))).toEqual(noms(m));
     expect(m!.colonnes[4]!.noeuds[0]!.titre).toBe('DN MADE · mention Objet');
   });
 
   it('from an EC pivot: its UE and the diploma to the right, its semesters and their competencies to the left', () => {
     const { E } = atelier();
     const stage = ecNomme(E, 'Stage');
-    const m = chainModel(vueDe(E), E.REF, SANS, { kind: 'ec', id: stage.id })!;
+    const m = chainModel(vueDe(E), E.REF, SANS, { kind: 'ec', id: stage.id }, E.DATA)!;
     expect(m.pivot.id).toBe(stage.id);
     expect(m.colonnes[1]!.noeuds.map((n) => n.id)).toEqual(['S4', 'S5']);
     expect(m.colonnes[3]!.noeuds.map((n) => n.titre)).toEqual(['UE PROFESSIONNALISATION']);

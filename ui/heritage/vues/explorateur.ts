@@ -6,7 +6,7 @@ import { html, nothing, svg, render, type SVGTemplateResult, type TemplateResult
 import { SEMS } from '../modele/calendrier';
 import { dateLongue } from '../modele/calendrier';
 import {
-  chainModel, cleNoeud, COLONNES_CHAINE, comptesTuiles, eclatement, flechesRotation, GROUPS, tourner, groupPairs, libelleEcTuile, lignesMoyeu, marquer, radInfo, RAD, rayons, rechercheVide,
+  chainModel, cleNoeud, COLONNES_CHAINE, comptesTuiles, eclatement, flechesRotation, GROUPS, tourner, groupPairs, indiceNiveaux, libelleEcTuile, lignesMoyeu, marquer, radInfo, RAD, rayons, rechercheVide,
   refFilter, refPairs, secteur, segmentsRadial, tableCompSemestres, tableEcSemestres, vueZoom, zoomMolette, zoomPermis,
   type ModeleChaine, type NoeudChaine, type RefFilter, type Regroupement, type Segment, type TypeFiltre,
 } from '../modele/explorateur';
@@ -17,6 +17,7 @@ import type { Vue } from '../modele/types';
 import { texte } from '../modele/valeurs';
 import { refAJour, versionActive } from '../modele/versions';
 import { ecCodesList } from '../modele/codes-ec';
+import { anneeCode } from '../modele/etablissement';
 import type { Contexte } from './contexte';
 import { activerDiplome, barreMention } from './referentiel';
 
@@ -79,7 +80,7 @@ export function paintMap(c: Contexte): TemplateResult {
       ${tuile('comp', 'compétences', comptes.comp, vue.competences.map((x) => [x.code, `${x.libelle.slice(0, 64)} — ${x.code}`]))}
     </div>
     ${vues}
-    ${c.E.MOD.dn && niveaux.length ? html`<p class="aide" id="exp-niveaux">${niveaux.map((n) => `${n.code} · ${n.label}`).join(' · ')}</p>` : nothing}
+    ${c.E.MOD.dn && niveaux.length ? html`<p class="aide" id="exp-niveaux">${indiceNiveaux(c.E.DATA)}</p>` : nothing}
     <div id="refMeta" class="vue-exp">${vueChoisie(c, r.view)}</div>`;
 }
 
@@ -217,7 +218,7 @@ function radial(c: Contexte): TemplateResult {
   const zoom = zoomOk ? c.ui.radZoom : 1;
   if (r.radFocus >= segs.length) r.radFocus = 0;
   const info = (s: Segment | null, fige = false) => {
-    const l = radInfo(vue, r.filter, s, c.E.DATA.niveaux ?? []);
+    const l = radInfo(vue, r.filter, s, c.E.DATA);
     const boite = document.getElementById('radInfo');
     // A competency's ECs as coloured pills.
     const ecs = s?.ring === 3 && s.comp ? s.comp.ecs.flatMap((x) => vue.ecs.filter((e) => e.id === x.id)) : [];
@@ -449,7 +450,7 @@ function cadenas(ferme: boolean): TemplateResult {
 
 export function paintChain(c: Contexte): TemplateResult {
   const r = c.ui.ref;
-  const m = chainModel(vueDe(c), c.E.REF, r.filter, r.piv, c.E.DATA.niveaux ?? []);
+  const m = chainModel(vueDe(c), c.E.REF, r.filter, r.piv, c.E.DATA);
   if (!m) return html`<p>Aucune compétence ne correspond au filtre.</p>`;
   const d = chainBind(m);
   const items = itemsRoue(c, m);
@@ -569,8 +570,7 @@ export function paintChain(c: Contexte): TemplateResult {
 function tableEc(c: Contexte): TemplateResult {
   const r = c.ui.ref;
   const bandes = tableEcSemestres(vueDe(c), r.filter);
-  const niveaux = c.E.DATA.niveaux ?? [];
-  const codeAnnee = (n: number) => niveaux.find((x) => x.annee === n)?.code || `DN${n}`;
+  const codeAnnee = (n: number) => anneeCode(n, c.E.DATA);
   return html`<table class="table-exp" id="table-ec-sem">
     <caption>Tableau EC × semestres</caption>
     <thead>
