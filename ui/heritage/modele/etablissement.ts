@@ -115,11 +115,17 @@ export function classesDisp(d: Donnees, promos: readonly Promotion[], f: Pick<Fi
   return noms.map((n) => promoDisp(d, promos, n, as)).join(', ');
 }
 
-/** "DNO2 — DNO-2024-2027 · Année 2 · 2025-2026 (14)": short name, name, year of training, school year, students. */
+/**
+ * "DNO2 — DNO-2024-2027 · Année 2 · 2025-2026 (14)": short name, name, year of training, school
+ * year, students. A promotion not current that year reads "terminée" or "à venir" instead of a
+ * year its diploma does not have ("Année 5", "Année 0").
+ */
 export function promoLabel(d: Donnees, p: Promotion, as: string = asCourante()): string {
   const court = promoShort(d, p, as);
   const nom = texte(p.nom).trim() || 'Sans nom';
-  return `${court ? `${court} — ` : ''}${nom} · Année ${promoAnneeAt(p, as)} · ${as} (${objets(p.liste).length})`;
+  const e = etatPromoAt(p, diplomeDe(d, p.diplomeId), as);
+  const annee = e.etat === 'en cours' ? `Année ${e.annee}` : e.etat;
+  return `${court ? `${court} — ` : ''}${nom} · ${annee} · ${as} (${objets(p.liste).length})`;
 }
 
 /** "Année 2", or with the module Niveaux DN MADE "Année 2 — DNO2". */

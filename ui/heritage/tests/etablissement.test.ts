@@ -147,7 +147,9 @@ describe('promotions by date: years of training, states and short names', () => 
     expect(classesDisp(d, promos, { classes: ['DNO-2024-2027', 'Inconnue'], classe: '' }, as)).toBe('DNO2, Inconnue');
     expect(classesDisp(d, promos, { classes: [], classe: 'DNE-2020-2023, DNO-2024-2027' }, as)).toBe('DNE-2020-2023, DNO2');
     expect(promoLabel(d, promos[0]!, as)).toBe('DNO2 — DNO-2024-2027 · Année 2 · 2025-2026 (2)');
-    expect(promoLabel(d, { ...promos[1]!, nom: '' }, as)).toBe('Sans nom · Année 6 · 2025-2026 (0)');
+    // Not current that year: its state, never a year beyond (or before) the diploma's.
+    expect(promoLabel(d, { ...promos[1]!, nom: '' }, as)).toBe('Sans nom · terminée · 2025-2026 (0)');
+    expect(promoLabel(d, promos[0]!, '2023-2024')).toBe('DNO-2024-2027 · à venir · 2023-2024 (2)');
   });
 
   it.each([

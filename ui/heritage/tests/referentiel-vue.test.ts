@@ -5,7 +5,7 @@
 // version by its state ("terminée", "à venir") rather than a year beyond the diploma.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { afficherOnglet, demarrerCadre } from '../vues/cadre';
-import { atelier } from './atelier';
+import { atelier, promotions } from './atelier';
 
 beforeEach(() => {
   vi.useFakeTimers();
@@ -57,5 +57,21 @@ describe('the explorer names the years from the diploma code', () => {
     ec.dispatchEvent(new MouseEvent('mouseover', { bubbles: true }));
     // The EC's codes per year: "DNO1 : EC 1.1  ·  DNO2 : …", never "DN1".
     expect([...document.querySelectorAll('#radInfo span')].map(txt).find((x) => / : /.test(x))).toMatch(/^DNO\d : /);
+  });
+});
+
+describe('the versions of the framework', () => {
+  it('name the promotions following a version by their year when current, else "terminée" or "à venir"', () => {
+    const { E } = atelier({ entrees: { 'dnmade.promos': [...promotions(), { id: 'pOfut', diplomeId: 'd0', debut: 2026, liste: [] }] } });
+    const c = demarrerCadre(E);
+    c.ui.ref.pane = 'constituer';
+    c.ui.ref.cp = 'valider';
+    afficherOnglet(c, 'ref');
+    $('#val-valider').click();
+    const usage = txt([...document.querySelectorAll('.versions .version .discret')].find((x) => txt(x).startsWith('Utilisée par'))!);
+    expect(usage.replace(/^Utilisée par /, '').split(/, (?=[A-Z])/)).toEqual([
+      'DNO2 — DNO-2024-2027 · Année 2 · 2025-2026 (3)', 'DNO1 — DNO-2025-2028 · Année 1 · 2025-2026 (1)',
+      'DNO-2021-2024 · terminée · 2025-2026 (0)', 'DNO-2026-2029 · à venir · 2025-2026 (0) · 0 évaluation(s)',
+    ]);
   });
 });
