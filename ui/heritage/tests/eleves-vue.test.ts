@@ -1,7 +1,8 @@
 // @vitest-environment jsdom
 // Step 4 in a document: the gauges as sliders (value text, keyboard steps, double click, focus kept
 // across repaints), a whole row entered with the keyboard, the grid and per-student modes, and the
-// second confirmation before "Non rendu" erases entered results.
+// second confirmation before "Non rendu" erases entered results, the focus going back to the
+// student's selector once it is answered.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { nivColor } from '../modele/echelles';
 import type { Fiche, Item } from '../modele/types';
@@ -120,6 +121,24 @@ describe('hand-in statuses', () => {
     expect($('#rendu-s1').closest('tr')!.className).toBe('absent');
     touche(J, 'End');
     expect([($('#rendu-s1') as HTMLSelectElement).value, (E.F.res.s1 as Record<string, unknown>).nr]).toEqual(['rendu', undefined]);
+  });
+
+  it.each([
+    // mode, answer, moved to the next student before answering, selector focused afterwards
+    ['grille', '#eleves-garder', false, 'rendu-s1'],
+    ['grille', '#eleves-confirmer', false, 'rendu-s1'],
+    ['fiche', '#eleves-garder', false, 'eleve-rendu'],
+    ['fiche', '#eleves-confirmer', true, 'eleve-rendu'],
+  ] as const)('in the mode %s, answering %s (moved on: %s) gives the focus back to the student\'s selector %s', (emode, bouton, ailleurs, attendu) => {
+    const { E, c } = etape4({ s1: { n: { 'one:C1.1': 2 }, obs: {}, appr: 'Bien' } });
+    c.ui.emode = emode;
+    c.peindre();
+    choisir(emode === 'grille' ? '#rendu-s1' : '#eleve-rendu', 'disp');
+    if (ailleurs) $('#eleve-suivant').click();
+    $(bouton).click();
+    expect([document.activeElement?.id, c.ui.eleve === 's1' || emode === 'grille']).toEqual([attendu, true]);
+    expect(($(`#${attendu}`) as HTMLSelectElement).value).toBe(bouton === '#eleves-garder' ? 'rendu' : 'disp');
+    expect((E.F.res.s1 as Record<string, unknown>).appr).toBe(bouton === '#eleves-garder' ? 'Bien' : '');
   });
 
   it('"Dispensé" without anything entered needs no confirmation', () => {

@@ -61,6 +61,16 @@ function changerEst(c: Contexte, e: Eleve, est: Est): void {
   if (rapport) c.rapport(rapport);
 }
 
+/** Per student, the student the confirmation was about is the one shown once it is answered. */
+function montrerEleve(c: Contexte, id: string): void {
+  if (mode(c) === 'fiche') c.ui.eleve = id;
+}
+
+/** The answered confirmation's buttons are gone: the focus goes back to that student's hand-in selector. */
+function retourSelecteur(c: Contexte, id: string): void {
+  document.getElementById(mode(c) === 'grille' ? `rendu-${idCode(id)}` : 'eleve-rendu')?.focus();
+}
+
 function selectEst(c: Contexte, e: Eleve, id: string): TemplateResult {
   const est = estOf(lu(c.E.F, e.id));
   // The options are written out (the labels of EST_LBL): a grid paints one selector per student.
@@ -238,12 +248,16 @@ export function etapeEleves(c: Contexte): TemplateResult {
                 <button type="button" class="btn danger" id="eleves-confirmer" @click=${() => {
                   attentes.delete(c);
                   const rapport = setEst(f, attente.id, attente.est);
+                  montrerEleve(c, attente.id);
                   enregistrer(c);
+                  retourSelecteur(c, attente.id);
                   c.rapport(rapport || 'Statut enregistré.');
                 }}>Confirmer : effacer</button>
                 <button type="button" class="btn ghost" id="eleves-garder" @click=${() => {
                   attentes.delete(c);
+                  montrerEleve(c, attente.id);
                   c.peindre();
+                  retourSelecteur(c, attente.id);
                   c.rapport('Rien n\'a changé.');
                 }}>Garder</button>
               </div>
