@@ -6,19 +6,37 @@ import { lignes, objets, texte, textes } from './valeurs';
 
 export interface EleveDePromo { eleve: Eleve; promo: Promotion }
 
-/** The sheet's promotions: those named in `classes` (else that of `promoId`), in that order, each once. */
-export function promosDeFiche(E: Pick<Espace, 'DATA' | 'promos'>, f: Fiche): Promotion[] {
+function nomsDe(f: Pick<Fiche, 'classes' | 'classe'>): string[] {
   const noms = textes(f.classes).map((c) => c.trim()).filter(Boolean);
+  return noms.length ? noms : texte(f.classe).split(',').map((c) => c.trim()).filter(Boolean);
+}
+
+/**
+ * The promotions a sheet names (`classes`, else `classe` split on commas), each once, in that
+ * order. Promotion names are not unique (a deleted mention's promotions take the active mention's
+ * code): the sheet's own promotion (`promoId`) answers for the name it carries — for its first
+ * name when it has been renamed since — so that another promotion of the same name never takes
+ * its place; the other names go to the first promotion of that name. A sheet naming nothing
+ * falls back on its own promotion.
+ */
+export function promosNommees(promos: readonly Promotion[], f: Pick<Fiche, 'classes' | 'classe' | 'promoId'>): Promotion[] {
+  const noms = nomsDe(f);
+  const propreId = texte(f.promoId);
+  const propre = propreId ? promos.find((x) => x.id === propreId) : undefined;
+  // The name that stands for the sheet's own promotion (none without `promoId`).
+  const place = !propreId ? -1 : propre && noms.includes(propre.nom) ? noms.indexOf(propre.nom) : 0;
   const trouvees: Promotion[] = [];
-  for (const nom of noms) {
-    const p = E.promos.find((x) => x.nom === nom);
+  noms.forEach((nom, i) => {
+    const p = i === place ? propre : promos.find((x) => x.nom === nom && x.id !== propreId);
     if (p && !trouvees.includes(p)) trouvees.push(p);
-  }
-  if (!noms.length && f.promoId) {
-    const p = E.promos.find((x) => x.id === f.promoId);
-    if (p) trouvees.push(p);
-  }
+  });
+  if (!noms.length && propre) trouvees.push(propre);
   return trouvees;
+}
+
+/** The sheet's promotions (`promosNommees`). */
+export function promosDeFiche(E: Pick<Espace, 'DATA' | 'promos'>, f: Fiche): Promotion[] {
+  return promosNommees(E.promos, f);
 }
 
 /** The students of the sheet's promotions (each promotion migrated first), each kept once by id, with his promotion. */

@@ -3,7 +3,7 @@
 // the other saved sheets (`pickProgress`), the blocks, ticking and the counts.
 import { trierSems } from './calendrier';
 import { ecNum } from './codes-ec';
-import { promoElevesOf, promosDeFiche } from './eleves-fiche';
+import { promoElevesOf, promosDeFiche, promosNommees } from './eleves-fiche';
 import { classesDisp } from './etablissement';
 import { ecsAffectes } from './etape-evaluation';
 import { cleanOps, itemEcs } from './fiche';
@@ -103,9 +103,12 @@ export function pickProgress(E: Pick<Espace, 'DATA' | 'promos' | 'MOD' | 'fiches
   if (!noms.size) return null;
   const ids = new Set(promosDeFiche(E, f).map((p) => p.id));
   if (f.promoId) ids.add(f.promoId);
+  // Names of no promotion (a free group) are matched as names; promotions by what each sheet resolves to.
+  const libres = new Set([...noms].filter((n) => !E.promos.some((p) => p.nom === n)));
   const eleves = promoElevesOf(E, f).map(({ eleve }) => texte(eleve.id));
   const autres = E.fiches.filter(
-    (x) => x.id !== f.id && (textes(x.classes).some((c) => noms.has(c.trim())) || (!!x.promoId && ids.has(x.promoId))),
+    (x) => x.id !== f.id && (textes(x.classes).some((c) => libres.has(c.trim())) || (!!x.promoId && ids.has(x.promoId))
+      || promosNommees(E.promos, x).some((p) => ids.has(p.id))),
   );
   const statuts = new Map<Fiche, Statut>();
   const statut = (x: Fiche) => {

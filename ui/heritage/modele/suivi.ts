@@ -4,6 +4,7 @@
 import { asCourante, diplomeDe, etatPromoAt, promoShort } from './etablissement';
 import { anneeScolaire, isoToday } from './calendrier';
 import { suiviOf } from './editeur';
+import { promosNommees } from './eleves-fiche';
 import { mesPromoIds } from './repartition';
 import { nbIndiv, rendusManquants } from './resultats';
 import { promosNomsOf, restEleves, saisieZelmo, ST_LBL, statutOf, type Statut } from './statuts';
@@ -191,14 +192,9 @@ export function sfActive(sf: FiltreListe): boolean {
   return JSON.stringify({ ...sf, per: [...sf.per].sort() }) !== JSON.stringify(def);
 }
 
-/** The promotions of a sheet: those named in `classes` (or `classe` split on commas), and that of `promoId`. */
+/** The promotions of a sheet: those it names, its own promotion (`promoId`) standing for its name (`promosNommees`). */
 export function promosOfF(E: Pick<Espace, 'DATA' | 'promos'>, f: Fiche): Promotion[] {
-  let noms = textes(f.classes).map((c) => c.trim()).filter(Boolean);
-  if (!noms.length) noms = texte(f.classe).split(',').map((c) => c.trim()).filter(Boolean);
-  const sortie = E.promos.filter((p) => noms.includes(p.nom));
-  const p = f.promoId ? E.promos.find((x) => x.id === f.promoId) : undefined;
-  if (p && !sortie.includes(p)) sortie.push(p);
-  return sortie;
+  return promosNommees(E.promos, f);
 }
 
 function enCours(E: Pick<Espace, 'DATA'>, p: Promotion, as: string): boolean {

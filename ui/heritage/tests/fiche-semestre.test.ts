@@ -1,13 +1,13 @@
 // The dates and semester of a sheet, and who its students are.
 import { afterEach, describe, expect, it } from 'vitest';
 import { anneeScolaire } from '../modele/calendrier';
-import { aideEleves, nettoyerEleveIds, promoElevesOf, studentsOf, toggleEleve } from '../modele/eleves-fiche';
+import { aideEleves, nettoyerEleveIds, promoElevesOf, promosNommees, studentsOf, toggleEleve } from '../modele/eleves-fiche';
 import { toggleClasse } from '../modele/etape-evaluation';
 import {
   anneeFiche, applySemDate, choisirSemestre, dateFiche, lireIso, rangSemestre, RENDU_AVANT, DATE_INVALIDE, semSuggere,
   setDatePrevue, suivreLaDate,
 } from '../modele/semestre-fiche';
-import type { Fiche } from '../modele/types';
+import type { Fiche, Promotion } from '../modele/types';
 import { atelier } from './atelier';
 
 const fuseau = process.env.TZ;
@@ -159,9 +159,26 @@ describe('the students of a sheet', () => {
     ['the free list when no promotion exists', { classes: ['Ancienne promo'], eleves: ' Léa \n\n Tom ' }, ['libre0', 'libre1']],
     ['the chosen ones', { classes: ['DNO-2024-2027'], eleveIds: ['s3', 's1'] }, ['s1', 's3']],
     ['all of them when the chosen ones have all left', { classes: ['DNO-2024-2027'], eleveIds: ['s9'] }, ['s1', 's2', 's3']],
+    ['those of its own promotion renamed since', { classes: ['DNO-2023-2026'], promoId: 'pO2' }, ['s1', 's2', 's3']],
   ])('%s', (_cas, champs, attendu) => {
     const { E } = atelier({ brouillon: champs });
     expect(ids(studentsOf(E, E.F))).toEqual(attendu);
+  });
+
+  // Promotion names are not unique: p1 and p2 share one.
+  const PROMOS = [
+    { id: 'p1', nom: 'DNO-2024-2027' }, { id: 'p2', nom: 'DNO-2024-2027' }, { id: 'p3', nom: 'DNE-2025-2028' },
+  ] as Promotion[];
+  it.each<[string, Partial<Fiche>, string[]]>([
+    ['by name, the first promotion of that name', { classes: ['DNO-2024-2027'], promoId: '' }, ['p1']],
+    ['its own promotion for the name it carries, not another of that name', { classes: ['DNO-2024-2027'], promoId: 'p2' }, ['p2']],
+    ['its own promotion renamed since, for its first name', { classes: ['DNO-2023-2026'], promoId: 'p2' }, ['p2']],
+    ['its own promotion, then the others by name', { classes: ['DNE-2025-2028', 'DNO-2024-2027'], promoId: 'p2' }, ['p3', 'p2']],
+    ['nothing for the name of its removed promotion', { classes: ['DNO-2024-2027'], promoId: 'p9' }, []],
+    ['its own promotion when it names none', { classes: [], promoId: 'p3' }, ['p3']],
+    ['the older text classe, split on commas', { classes: [], classe: 'DNE-2025-2028, DNO-2024-2027', promoId: '' }, ['p3', 'p1']],
+  ])('the promotions a sheet names: %s', (_cas, champs, attendu) => {
+    expect(ids(promosNommees(PROMOS, champs as Fiche))).toEqual(attendu);
   });
 
   it('names each student with his promotion, and keeps free-list names trimmed', () => {
