@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 // "Mes évaluations" in a document: the counter and the filters' way back when nothing passes, the
-// row menu closed by a click elsewhere or Escape, the step editor writing a date, and a deletion
-// button whose arming lapses after six seconds.
+// row menu closed by a click elsewhere or Escape, the step editor writing a date (and refusing a
+// deadline before the hand-out), and a deletion button whose arming lapses after six seconds.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Fiche, Item } from '../modele/types';
 import { afficherOnglet, demarrerCadre } from '../vues/cadre';
@@ -14,6 +14,8 @@ beforeEach(() => {
   vi.setSystemTime(new Date('2025-11-15T10:00:00'));
 });
 afterEach(() => {
+  // A step editor left open is closed: the list's listener for clicks elsewhere outlives the test.
+  document.querySelector('.editeur-pas')?.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
   vi.useRealTimers();
   document.body.replaceChildren();
 });
@@ -138,6 +140,32 @@ describe('the list', () => {
     $('#pas-f1-2-auj').click();
     expect([E.fiches[0]!.suivi!.rendu, JSON.parse(m.entrees.get('dnmade.fiches')!)[0].suivi.rendu]).toEqual(['2025-11-15', '2025-11-15']);
     expect($('#fiche-f1 .frise-statut b').textContent).toBe('Rendus à évaluer');
+  });
+
+  it.each([
+    // the sheet's dates, step, field, typed (or unreadable: null), report, the field's value and the sheet's afterwards
+    ['a deadline before the hand-out', { distribPrev: '2025-11-01' }, 2, 'renduPrev', '2025-10-30',
+      'La date butoir de rendu ne peut pas précéder la distribution.', '', undefined],
+    ['a hand-out after the deadline', { distribPrev: '2025-11-01', renduPrev: '2025-11-10' }, 1, 'distribPrev', '2025-11-12',
+      'La date butoir de rendu ne peut pas précéder la distribution.', '2025-11-01', '2025-11-01'],
+    ['a hand-out after the older deadline shown', { suivi: { butoir: '2025-11-05' } }, 1, 'distribPrev', '2025-11-08',
+      'La date butoir de rendu ne peut pas précéder la distribution.', '', undefined],
+    ['an unreadable done date', { distribPrev: '2025-11-01', suivi: { distrib: '2025-11-02' } }, 1, 'distrib', null,
+      'Date non reconnue : la date reste inchangée.', '2025-11-02', '2025-11-02'],
+    ['a deadline on the hand-out day', { distribPrev: '2025-11-01' }, 2, 'renduPrev', '2025-11-01', '', '2025-11-01', '2025-11-01'],
+  ] as const)('the step editor refuses %s, as step 1 does, and loses nothing', (_cas, dates, pas, champ, tape, message, valeur, garde) => {
+    const { E, m } = liste(structuredClone(dates) as Partial<Fiche>);
+    const stocke = () => JSON.parse(m.entrees.get('dnmade.fiches') ?? '[{}]')[0];
+    const avant = JSON.stringify(stocke());
+    $(`#point-f1-${pas}`).click();
+    const champDate = $(`#pas-f1-${pas}-${champ}`) as HTMLInputElement;
+    if (tape === null) Object.defineProperty(champDate, 'validity', { value: { badInput: true } });
+    champDate.value = tape ?? '';
+    champDate.dispatchEvent(new Event('change', { bubbles: true }));
+    const lu = (f: Record<string, unknown>) => (champ === 'distrib' ? (f.suivi as Record<string, unknown>)?.distrib : f[champ]);
+    expect([rapport(), ($(`#pas-f1-${pas}-${champ}`) as HTMLInputElement).value, lu(E.fiches[0]!)]).toEqual([message, valeur, garde]);
+    if (message) expect(JSON.stringify(stocke())).toBe(avant);
+    else expect(lu(stocke())).toBe(garde);
   });
 
   it('"Supprimer" armed lapses after six seconds and only arms again', () => {

@@ -14,7 +14,7 @@ import { mesPromoIds } from '../modele/repartition';
 import { nbIndiv } from '../modele/resultats';
 import { ST_LBL, statutOf, type Statut } from '../modele/statuts';
 import {
-  actionTerminer, annulerFiche, armList, basculer, blocageTerminer, copierVersBrouillon, creerArmement, dateCourte, DELAI_ARMEMENT, estArme,
+  actionTerminer, annulerFiche, armList, basculer, blocageTerminer, copierVersBrouillon, creerArmement, dateCourte, DATE_NON_RECONNUE, DELAI_ARMEMENT, estArme,
   etatPas, friseTexte, friseTitre, menuPromos, nettoyerFiltre, pointsFrise, promosARestituer, restituerPromo, resumePromos, resumeSems,
   resumeSuivis, retablirFiche, rouvrir, setChampSuivi, sfActive, sfDefaut, sfMatch, sfTout, ST_STEPS, supprimerFiche, supprimerIndividuelles,
   terminer, TEXTES_ARMEMENT, valeurChampSuivi, type Armement, type ChampSuivi, type FiltreListe,
@@ -179,8 +179,14 @@ const BOUTONS_PAS: Readonly<Record<number, { champ: ChampSuivi; texte: string }>
 function editeurPas(c: Contexte, f: Fiche, pas: number, st: Statut): TemplateResult {
   const E = c.E;
   const id = `pas-${f.id}-${pas}`;
-  const changer = (champ: ChampSuivi, v: string) => {
-    setChampSuivi(E, f, champ, v);
+  const changer = (champ: ChampSuivi, v: string, champDate?: HTMLInputElement) => {
+    // A refused date (unreadable, or a deadline before the hand-out) leaves the sheet as it was.
+    const erreur = champDate?.validity?.badInput ? DATE_NON_RECONNUE : setChampSuivi(E, f, champ, v);
+    if (erreur) {
+      if (champDate) champDate.value = valeurChampSuivi(f, champ);
+      c.rapport(erreur);
+      return;
+    }
     apresAction(c, f);
   };
   const sv = estObjet(f.suivi) ? f.suivi : {};
@@ -198,7 +204,8 @@ function editeurPas(c: Contexte, f: Fiche, pas: number, st: Statut): TemplateRes
           const desactive = champ === 'evalue' && !!bloque;
           return html`<label class="champ-date">${label}
             <input type="date" id=${`${id}-${champ}`} .value=${live(valeurChampSuivi(f, champ))} ?disabled=${desactive}
-              @change=${(e: Event) => changer(champ, (e.target as HTMLInputElement).value)} /></label>`;
+              min=${(champ === 'renduPrev' && valeurChampSuivi(f, 'distribPrev')) || nothing}
+              @change=${(e: Event) => changer(champ, (e.target as HTMLInputElement).value, e.target as HTMLInputElement)} /></label>`;
         })}
         ${bloque ? html`<p class="signal">${bloque}</p>` : nothing}
         ${bouton && !bloque && !valeurChampSuivi(f, bouton.champ)
