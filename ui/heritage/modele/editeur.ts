@@ -5,6 +5,7 @@ import { dateLongue, isoToday } from './calendrier';
 import { resumeCompetences } from './etape-competences';
 import { resumeEvaluation } from './etape-evaluation';
 import { save, saveFiches, vueMention } from './espace';
+import { CLES } from './stockage';
 import { migF, recalculerEcs, vierge } from './fiche';
 import { resumeFormulation } from './formulation';
 import { uid } from './identifiants';
@@ -12,7 +13,8 @@ import type { Ui } from './interface';
 import { semSuggere } from './semestre-fiche';
 import { evalStats } from './statuts';
 import type { Donnees, Espace, Fiche, Referentiel } from './types';
-import { estObjet, texte } from './valeurs';
+import { jsonCanonique } from '../../src/journal';
+import { estObjet, objets, texte, textes } from './valeurs';
 import { computeREF, mentionDeFiche, versionPourF } from './versions';
 
 /** The name of the "C'est moi" teacher, or empty. */
@@ -111,6 +113,59 @@ export function rapportEnregistrement(etape: number, maj: boolean): string {
 export function borneEtape(n: number, eleves: boolean): number {
   const k = Math.trunc(Number(n)) || 1;
   return Math.min(eleves ? 4 : 3, Math.max(1, k));
+}
+
+/**
+ * What the draft holds that "Mes évaluations" lacks: `modifie`, a saved sheet whose draft differs
+ * from it; `nouveau`, a sheet never saved that holds work; `a-jour`, nothing (unchanged, or blank).
+ */
+export type EtatBrouillon = 'a-jour' | 'modifie' | 'nouveau';
+
+/** A never-saved draft holds work once something was typed or chosen beyond a blank sheet's defaults. */
+function aDuContenu(f: Fiche): boolean {
+  return !!texte(f.titre).trim() || !!texte(f.consignes).trim() || !!texte(f.eleves).trim()
+    || objets(f.items).length > 0 || textes(f.classes).length > 0 || textes(f.livrables).length > 0
+    || !!texte(f.distribPrev) || !!texte(f.renduPrev) || (estObjet(f.res) && Object.keys(f.res).length > 0);
+}
+
+/**
+ * A sheet as compared: its items' EC codes left out, since they follow the framework read (a sheet
+ * opened under a newer framework is not changed by the teacher for that). Only the top level and
+ * the items are copied.
+ */
+function comparable(f: Fiche): Fiche {
+  return { ...f, items: objets(f.items).map(({ ecs: _ecs, ...it }) => it) } as Fiche;
+}
+
+/**
+ * The saved sheet as the editor holds it once opened (shape migrated), kept per saved record while
+ * the stored list stays the same (the list's actions change a saved record in place, then store
+ * the list).
+ */
+interface Normalisee { liste: string | null; texte: string; canonique?: string }
+const sauvegardesNormalisees = new WeakMap<Fiche, Normalisee>();
+
+function sauvegardeNormalisee(E: Pick<Espace, 'LS'>, enregistree: Fiche): Normalisee {
+  const liste = E.LS.brut(CLES.fiches);
+  let n = sauvegardesNormalisees.get(enregistree);
+  if (!n || n.liste !== liste || liste === null) {
+    n = { liste, texte: JSON.stringify(comparable(migF(structuredClone(enregistree)))) };
+    sauvegardesNormalisees.set(enregistree, n);
+  }
+  return n;
+}
+
+export function etatBrouillon(E: Pick<Espace, 'fiches' | 'F' | 'LS'>): EtatBrouillon {
+  const F = E.F;
+  const enregistree = E.fiches.find((x) => x.id === F.id);
+  if (!enregistree) return aDuContenu(F) ? 'nouveau' : 'a-jour';
+  const n = sauvegardeNormalisee(E, enregistree);
+  // The same text is the usual case and costs one serialisation; members written in another
+  // order (a level cleared then entered again) are told apart by the canonical text.
+  const brouillon = comparable(F);
+  if (JSON.stringify(brouillon) === n.texte) return 'a-jour';
+  n.canonique ??= jsonCanonique(JSON.parse(n.texte));
+  return jsonCanonique(brouillon) === n.canonique ? 'a-jour' : 'modifie';
 }
 
 export function estEnregistree(E: Pick<Espace, 'fiches' | 'F'>): boolean {

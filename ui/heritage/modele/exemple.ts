@@ -10,6 +10,7 @@
 import { anneeScolaire, asStart, isoToday, SEMS } from './calendrier';
 import { buildData, SUPPORTS_DEF } from './construction';
 import { DEF_PRESET_GET, niveauxEchelle, PRESETS } from './echelles';
+import { etatBrouillon } from './editeur';
 import { studentsOf } from './eleves-fiche';
 import { diplomeActif, diplomeDe, dipCode, dipDuree } from './etablissement';
 import { cleanOps, itemEcs, migF, recalculerEcs, vierge } from './fiche';
@@ -739,14 +740,6 @@ function entreesEspace(E: Espace): Record<string, string> {
   return sortie;
 }
 
-/** A draft holding work not saved in the list: a title or items, and no identical saved sheet. */
-function brouillonNonEnregistre(E: Espace): boolean {
-  const F = E.F;
-  if (!texte(F.titre).trim() && !objets(F.items).length) return false;
-  const enregistree = E.fiches.find((f) => f.id === F.id);
-  return !enregistree || JSON.stringify(enregistree) !== JSON.stringify(F);
-}
-
 /** The sheets the previous loading wrote, by id (none without a snapshot). */
 function fichesDuChargementPrecedent(E: Espace): Map<string, unknown> {
   const snap = lireInstantane({ [CLE_EXEMPLE]: E.LS.brut(CLE_EXEMPLE) ?? undefined });
@@ -827,7 +820,7 @@ export function loadDemo(E: Espace, aujourdhui: string = isoToday()): Chargement
   // The draft becomes the first sheet, unless it holds work not saved in the list; the mention
   // active is then the first sheet's, as when a saved sheet is opened.
   W.fiches = [f1, f3, f2, ...etendu.fiches, ...W.fiches.filter((f) => gardee(f, ecritesAvant))];
-  const brouillonRemplace = !brouillonNonEnregistre(E);
+  const brouillonRemplace = etatBrouillon(E) === 'a-jour';
   if (brouillonRemplace) {
     W.F = copie(f1);
     if (A.id !== d.activeDiplome) activer(d, A.id);

@@ -6,9 +6,11 @@ import { asStart } from './calendrier';
 import { asCourante, diplomeDe, dipLabel, promoNomAuto } from './etablissement';
 import { save, savePromos } from './espace';
 import { newId, uid } from './identifiants';
+import { promosNommees } from './eleves-fiche';
 import { migPromoCohorte, promotionsMigrees } from './promotions';
+import { resultatIndividuel } from './resultats';
 import type { Donnees, Eleve, Espace, Promotion } from './types';
-import { lignes, objets, texte } from './valeurs';
+import { estObjet, lignes, objets, texte } from './valeurs';
 
 /** Start years accepted in "Début". */
 export const DEBUT_MIN = 2000;
@@ -60,17 +62,69 @@ export function changerDebutPromo(E: Espace, id: string, saisie: string): boolea
   return true;
 }
 
-/** Deletes a promotion; a draft attached to it is detached. */
-export function supprimerPromotion(E: Espace, id: string): Promotion | undefined {
+/** What removing a promotion takes out of sight: the saved sheets naming it, and its students' individual results in them. */
+export function dependancesPromotion(E: Espace, id: string): { fiches: number; resultats: number } {
+  const p = promo(E, id);
+  if (!p) return { fiches: 0, resultats: 0 };
+  const eleves = objets<Eleve>(p.liste).map((e) => texte(e.id)).filter(Boolean);
+  const fiches = E.fiches.filter((f) => promosNommees(E.promos, f).includes(p));
+  const resultats = fiches.reduce((n, f) => n + eleves.filter((e) => estObjet(f.res) && resultatIndividuel(f.res[e])).length, 0);
+  return { fiches: fiches.length, resultats };
+}
+
+const pluriel = (n: number, mot: string) => `${n} ${mot}${n > 1 ? 's' : ''}`;
+
+/** Said before the second click on "Supprimer" of a promotion. */
+export function avertissementSuppressionPromotion(E: Espace, id: string): string {
+  const { fiches, resultats } = dependancesPromotion(E, id);
+  if (!fiches) return 'Aucune évaluation ne l\'utilise.';
+  const masques = resultats
+    ? `, mais ${resultats > 1 ? `les ${resultats} évaluations individuelles de ses élèves n'y seront plus affichées` : 'l\'évaluation individuelle d\'un de ses élèves n\'y sera plus affichée'}`
+    : ', sans les élèves de cette promotion';
+  return `${pluriel(fiches, 'évaluation')} ${fiches > 1 ? 'l\'utilisent : elles restent' : 'l\'utilise : elle reste'} dans « Mes évaluations »${masques}. `
+    + 'Rien n\'est effacé : tu peux rétablir la promotion tant que ZELMO reste ouvert.';
+}
+
+/** A promotion removed during this session, kept to be put back as it was (same id, same students). */
+export interface PromotionRetiree {
+  promo: Promotion;
+  /** Its place in the list of promotions. */
+  rang: number;
+  /** The draft pointed to it and was detached. */
+  brouillon: string | null;
+}
+
+/** Deletes a promotion; a draft attached to it is detached. The sheets keep its name and id: nothing of them is rewritten. */
+export function supprimerPromotion(E: Espace, id: string): PromotionRetiree | undefined {
   const i = E.promos.findIndex((p) => p.id === id);
   if (i < 0) return undefined;
-  const [p] = E.promos.splice(i, 1);
+  const [p] = E.promos.splice(i, 1) as [Promotion];
   savePromos(E);
+  let brouillon: string | null = null;
   if (E.F.promoId === id) {
     E.F.promoId = '';
+    brouillon = E.F.id;
     save(E);
   }
-  return p;
+  return { promo: p, rang: i, brouillon };
+}
+
+/**
+ * "Rétablir la promotion": puts a promotion removed this session back at its place, with its id
+ * and students, so that the sheets naming it find their students and results again; the draft it
+ * was detached from is attached again when still the same sheet and still unattached. False when
+ * a promotion of that id exists again.
+ */
+export function retablirPromotion(E: Espace, r: PromotionRetiree): boolean {
+  if (E.promos.some((p) => p.id === r.promo.id)) return false;
+  E.promos.splice(Math.min(r.rang, E.promos.length), 0, r.promo);
+  migPromoCohorte(r.promo, E.DATA);
+  savePromos(E);
+  if (r.brouillon && E.F.id === r.brouillon && !E.F.promoId) {
+    E.F.promoId = r.promo.id;
+    save(E);
+  }
+  return true;
 }
 
 function reecrire(p: Promotion): void {

@@ -1,6 +1,7 @@
 // The interface state `ui` (never stored): the tab shown, the pane and choices of each tab, and the
 // one destructive button armed at a time. Also the tab bar's and the panes' labels.
 import { creerEtatRef, ZOOM_DEPART, type EtatRef } from './interface-referentiel';
+import type { PromotionRetiree } from './gestion-promotions';
 import { creerEtatProg, type EtatProg } from './progression';
 
 export type Onglet = 'saved' | 'new' | 'prog' | 'ref' | 'org' | 'set';
@@ -57,9 +58,12 @@ export interface Ui {
     promo: string | null;
     /** Promotions whose student list is unfolded. */
     ouvertes: Set<string>;
+    /** Promotions removed while the program runs, most recent first, which "Rétablir la promotion" puts back. */
+    retirees: PromotionRetiree[];
   };
-  /** Key of the armed destructive button, or null. */
+  /** Key of the armed destructive button, or null; when it was armed (for the confirmations that lapse). */
   arme: string | null;
+  armeDepuis: number;
   /** The sheet editor: its step (1 to 4), the ticked line keys of step 3, the competency filter of step 2. */
   step: number;
   sel: Set<string>;
@@ -82,7 +86,7 @@ export type FiltreProgres = 'tout' | 'todo' | 'fait';
 
 export function creerUi(): Ui {
   return {
-    tab: 'saved', org: { pane: 'dip', as: null, promo: null, ouvertes: new Set() }, arme: null,
+    tab: 'saved', org: { pane: 'dip', as: null, promo: null, ouvertes: new Set(), retirees: [] }, arme: null, armeDepuis: 0,
     step: 1, sel: new Set(), q: '', allComps: false, pf: 'tout', eleve: null, emode: null,
     ref: creerEtatRef(), radZoom: ZOOM_DEPART, prog: creerEtatProg(),
   };

@@ -1,13 +1,14 @@
 // Adding and deleting diplomas and mentions: a new diploma starts with an empty framework, a new
 // mention copies its source's framework; the active mention is kept valid throughout. Diplomas are
 // shown grouped by name; a group's name and duration are set on all its mentions at once.
-import { diplomeDe, dipDuree } from './etablissement';
+import { promosNommees } from './eleves-fiche';
+import { diplomeDe, dipDuree, dipLabel, promoNomAuto } from './etablissement';
 import { saveData, savePromos } from './espace';
 import { newId } from './identifiants';
 import { promotionsMigrees } from './promotions';
 import { addMention } from './referentiel';
 import { semsOfAnnee } from './calendrier';
-import type { Diplome, Donnees, Espace, Niveau } from './types';
+import type { Diplome, Donnees, Espace, Niveau, Promotion } from './types';
 import { objets, texte } from './valeurs';
 import { refVide } from './vue';
 
@@ -46,6 +47,45 @@ export function supprimerDiplome(E: Espace, diplomeId: string): boolean {
   renommerPromos(E);
   saveData(E);
   return true;
+}
+
+/** What depends on a mention: its promotions, their students, the saved sheets of those promotions. */
+export interface DependancesMention {
+  promos: Promotion[];
+  eleves: number;
+  fiches: number;
+  /** The mention its promotions would join: the active one, or the first remaining when it is the active one. */
+  cible: Diplome | undefined;
+}
+
+export function dependancesMention(E: Espace, diplomeId: string): DependancesMention {
+  const d = E.DATA;
+  const promos = promotionsMigrees(E.promos, d).filter((p) => p.diplomeId === diplomeId);
+  const ids = new Set(promos.map((p) => p.id));
+  const fiches = E.fiches.filter((f) => promosNommees(E.promos, f).some((p) => ids.has(p.id))).length;
+  const eleves = promos.reduce((n, p) => n + objets(p.liste).length, 0);
+  const cible = d.activeDiplome === diplomeId ? d.diplomes.find((x) => x.id !== diplomeId) : diplomeDe(d, d.activeDiplome);
+  return { promos, eleves, fiches, cible };
+}
+
+const pluriel = (n: number, mot: string) => `${n} ${mot}${n > 1 ? 's' : ''}`;
+
+/**
+ * What deleting a mention will do, said before the second click: the counts of what depends on
+ * it and where its promotions go (they join the mention that stays active and take its code;
+ * their sheets follow them, results included).
+ */
+export function avertissementSuppressionMention(E: Espace, diplomeId: string): string {
+  const dep = dependancesMention(E, diplomeId);
+  const n = dep.promos.length;
+  if (!n) return 'Aucune promotion ne suit cette mention : seul son référentiel disparaît.';
+  const comptes = `${pluriel(n, 'promotion')}, ${pluriel(dep.eleves, 'élève')} et ${pluriel(dep.fiches, 'évaluation')} en dépendent`;
+  const p = dep.promos[0]!;
+  const nouveau = promoNomAuto(p, dep.cible);
+  const exemple = nouveau !== p.nom ? ` (${p.nom} devient ${nouveau}${n > 1 ? ', etc.' : ''})` : '';
+  const cible = `« ${dipLabel(dep.cible) || 'sans nom'} »`;
+  return `${comptes} : ${n > 1 ? 'ses promotions passent' : 'sa promotion passe'} à la mention ${cible} et ${n > 1 ? 'prennent' : 'prend'} son code${exemple} ; `
+    + `leurs évaluations les suivent, avec leurs résultats.`;
 }
 
 /** The diplomas grouped by name (trimmed, lower case), in order of first appearance. */

@@ -286,10 +286,14 @@ export function eleveDone(f: Fiche, id: string): { faits: number; lignes: number
   return { faits: cles.filter((k) => niveauSaisi(r, k)).length, lignes: cles.length };
 }
 
-/** Stored results holding anything individual: a level, an observation, an appreciation or a hand-back. */
+/** A stored result holding anything individual: a level, an observation, an appreciation or a hand-back. */
+export function resultatIndividuel(r: unknown): boolean {
+  return saisieAEffacer(r) || (estObjet(r) && !vide(r.rest));
+}
+
 export function nbIndiv(f: Fiche): number {
   const res = estObjet(f.res) ? f.res : {};
-  return Object.values(res).filter((r) => saisieAEffacer(r) || (estObjet(r) && !vide(r.rest))).length;
+  return Object.values(res).filter(resultatIndividuel).length;
 }
 
 /** Students neither "nr" nor "disp" without a level on every line (all of them when the sheet has no line). */

@@ -4,7 +4,6 @@
 import { asCourante, diplomeDe, etatPromoAt, promoShort } from './etablissement';
 import { anneeScolaire, isoToday } from './calendrier';
 import { suiviOf } from './editeur';
-import { DATE_INVALIDE, estDateIso, RENDU_AVANT } from './semestre-fiche';
 import { promosNommees } from './eleves-fiche';
 import { mesPromoIds } from './repartition';
 import { nbIndiv, rendusManquants } from './resultats';
@@ -136,28 +135,15 @@ export function etatPas(st: Statut, pas: number): string {
 /** The date fields of the step editor: which record and field each edits. */
 export type ChampSuivi = 'distribPrev' | 'distrib' | 'renduPrev' | 'rendu' | 'evalDebut' | 'evalue' | 'restitue';
 
-/** A done date typed in the step editor that is no date. */
-export const DATE_NON_RECONNUE = 'Date non reconnue : la date reste inchangée.';
-
-/**
- * Sets (a date) or clears (blank) a field of the step editor; "Prévu le" replaces the older
- * deadline. As at step 1, a date that does not exist, or a planned deadline before the planned
- * hand-out, is refused with its message and the sheet is unchanged.
- */
-export function setChampSuivi(E: Contexte, f: Fiche, champ: ChampSuivi, valeur: string): string | null {
-  const v = valeur.trim();
-  const prevue = champ === 'distribPrev' || champ === 'renduPrev';
-  if (v && !estDateIso(v)) return prevue ? DATE_INVALIDE : DATE_NON_RECONNUE;
+/** Sets (a date) or clears (blank) a field of the step editor; "Prévu le" replaces the older deadline. */
+export function setChampSuivi(E: Contexte, f: Fiche, champ: ChampSuivi, valeur: string): void {
   const sv = suiviOf(f);
-  if (prevue) {
-    // The deadline as the editor shows it (the older one standing in for it).
-    const distrib = champ === 'distribPrev' ? v : valeurChampSuivi(f, 'distribPrev');
-    const rendu = champ === 'renduPrev' ? v : valeurChampSuivi(f, 'renduPrev');
-    if (distrib && rendu && rendu < distrib) return RENDU_AVANT;
+  const v = valeur.trim();
+  if (champ === 'distribPrev' || champ === 'renduPrev') {
     if (v) f[champ] = v;
     else delete f[champ];
     if (champ === 'renduPrev') delete sv.butoir;
-    return null;
+    return;
   }
   if (v) sv[champ] = v;
   else delete sv[champ];
@@ -165,7 +151,6 @@ export function setChampSuivi(E: Contexte, f: Fiche, champ: ChampSuivi, valeur: 
     if (v && vide(sv.mode)) sv.mode = E.MOD.eleves ? 'zelmo' : 'main';
     if (!v) delete sv.mode;
   }
-  return null;
 }
 
 /** The value a step editor's date field shows. */
@@ -377,28 +362,29 @@ export function copierVersBrouillon(F: Fiche, f: Fiche): boolean {
 
 export const DELAI_ARMEMENT = 6000;
 
-export interface Armement { cle: string | null; depuis: number }
+/** The button armed (its key) and since when; the interface state `ui` has the same two members. */
+export interface Armement { arme: string | null; armeDepuis: number }
 
 export function creerArmement(): Armement {
-  return { cle: null, depuis: 0 };
+  return { arme: null, armeDepuis: 0 };
 }
 
 /**
- * A click on a list button that acts in two clicks: true when it acts (second click on the same
+ * A click on a button that acts in two clicks: true when it acts (second click on the same
  * button within six seconds); otherwise the button is (again) armed.
  */
 export function armList(a: Armement, cle: string, maintenant: number = Date.now()): boolean {
-  if (a.cle === cle && maintenant - a.depuis < DELAI_ARMEMENT) {
-    a.cle = null;
+  if (estArme(a, cle, maintenant)) {
+    a.arme = null;
     return true;
   }
-  a.cle = cle;
-  a.depuis = maintenant;
+  a.arme = cle;
+  a.armeDepuis = maintenant;
   return false;
 }
 
 export function estArme(a: Armement, cle: string, maintenant: number = Date.now()): boolean {
-  return a.cle === cle && maintenant - a.depuis < DELAI_ARMEMENT;
+  return a.arme === cle && maintenant - a.armeDepuis < DELAI_ARMEMENT;
 }
 
 export const TEXTES_ARMEMENT = {

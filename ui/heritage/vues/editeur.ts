@@ -3,7 +3,7 @@
 // their own modules.
 import { html, nothing, render, type TemplateResult } from 'lit-html';
 import '../editeur.css';
-import { borneEtape, ligneEtat, rapportEnregistrement, resumesEtapes, saveFiche } from '../modele/editeur';
+import { borneEtape, etatBrouillon, ligneEtat, rapportEnregistrement, resumesEtapes, saveFiche } from '../modele/editeur';
 import { texte } from '../modele/valeurs';
 import { afficherOnglet } from './cadre';
 import type { Contexte } from './contexte';
@@ -69,6 +69,13 @@ export function piedEtape(c: Contexte, boutonEnregistrer: string): TemplateResul
   </div>`;
 }
 
+/** Beside the line above the stepper, while the draft holds what the list lacks. */
+function marqueBrouillon(c: Contexte): TemplateResult | typeof nothing {
+  const etat = etatBrouillon(c.E);
+  if (etat === 'a-jour') return nothing;
+  return html` <span class="marque-modifiee">${etat === 'modifie' ? 'Modifications non enregistrées' : 'Pas encore enregistrée'}</span>`;
+}
+
 export function paintEditor(c: Contexte, hote: HTMLElement = document.getElementById('v-new')!): void {
   const E = c.E;
   if (!etapeExiste(c.ui.step)) c.ui.step = 1;
@@ -80,7 +87,7 @@ export function paintEditor(c: Contexte, hote: HTMLElement = document.getElement
     html`<div class="editeur">
       <div class="editeur-haut">
         <button type="button" class="btn ghost" id="ed-retour" @click=${() => retourListe(c)}>← Mes évaluations</button>
-        <p class="ligne-etat">${ligneEtat(E)}</p>
+        <p class="ligne-etat">${ligneEtat(E)}${marqueBrouillon(c)}</p>
       </div>
       <h1 class="titre-vue">${texte(E.F.titre).trim() || 'Sans titre'}</h1>
       <nav class="stepper" aria-label="Étapes de l'évaluation">

@@ -7,7 +7,7 @@ import { html, nothing, render, type TemplateResult } from 'lit-html';
 import { live } from 'lit-html/directives/live.js';
 import { repeat } from 'lit-html/directives/repeat.js';
 import { isoToday, trierSems } from '../modele/calendrier';
-import { dupliquerFiche, nouvelleFiche, ouvrirFiche } from '../modele/editeur';
+import { dupliquerFiche, etatBrouillon, nouvelleFiche, ouvrirFiche } from '../modele/editeur';
 import { save, saveFiches } from '../modele/espace';
 import { classesDisp } from '../modele/etablissement';
 import { mesPromoIds } from '../modele/repartition';
@@ -23,6 +23,7 @@ import { saisieZelmo } from '../modele/statuts';
 import type { Fiche } from '../modele/types';
 import { estObjet, texte, textes } from '../modele/valeurs';
 import '../liste.css';
+import { avantDeRemplacer, noticeBrouillon } from './brouillon';
 import { afficherOnglet } from './cadre';
 import type { Contexte } from './contexte';
 import { chargerExemple } from './param-exemple';
@@ -54,16 +55,34 @@ const STATUTS = Object.keys(ST_LBL) as Statut[];
 const AIDE_SUIVI = html`Chaque évaluation avance sur 5 étapes : <b>Préparée → Distribuée → Rendue → Évaluée → Restituée</b>. Point plein = étape franchie, point à moitié plein = étape commencée. Distribuée et Rendue avancent seules avec les dates prévues ; les suivantes avec vos actions (saisie ou export de la grille, « Terminer », « Marquer restituée »). La ligne grise indique la prochaine chose à faire.`;
 
 function nouvelle(c: Contexte): void {
-  nouvelleFiche(c.E, c.ui);
+  avantDeRemplacer(c, () => {
+    nouvelleFiche(c.E, c.ui);
+    afficherOnglet(c, 'new');
+    document.getElementById('etape-titre')?.focus();
+  });
+}
+
+/** Back to the draft as it was left, on the step given or the one last used. */
+function reprendre(c: Contexte, etape?: number): void {
+  if (etape) c.ui.step = etape;
   afficherOnglet(c, 'new');
   document.getElementById('etape-titre')?.focus();
 }
 
+/**
+ * Opening a sheet (its row, "Évaluer les élèves"): the draft of that very sheet, when it holds
+ * changes, is taken up again rather than replaced by the saved copy; any other draft with unsaved
+ * work is asked about first.
+ */
 function ouvrir(c: Contexte, id: string, etape?: number): void {
-  if (!ouvrirFiche(c.E, c.ui, id)) return;
-  if (etape) c.ui.step = etape;
-  afficherOnglet(c, 'new');
-  document.getElementById('etape-titre')?.focus();
+  if (c.E.F.id === id && etatBrouillon(c.E) !== 'a-jour') {
+    reprendre(c, etape);
+    return;
+  }
+  avantDeRemplacer(c, () => {
+    if (!ouvrirFiche(c.E, c.ui, id)) return;
+    reprendre(c, etape);
+  });
 }
 
 function livrables(f: Fiche): string {
@@ -276,7 +295,7 @@ function menuLigne(c: Contexte, f: Fiche): TemplateResult {
   const promos = promosARestituer(E, f);
   return html`<div class="menu-liste" role="group" aria-label=${`Actions sur « ${titreDe(f)} »`} data-menu @keydown=${toucheMenu(c, retour)}>
     ${E.MOD.eleves ? html`<button type="button" class="btn ghost" id=${`evaluer-${f.id}`} @click=${() => {
-      etatDe(c).ouvert = null;
+      fermer(c, retour);
       ouvrir(c, f.id, 4);
     }}>Évaluer les élèves</button>` : nothing}
     ${menuExport(c, f, () => {
@@ -285,11 +304,14 @@ function menuLigne(c: Contexte, f: Fiche): TemplateResult {
       document.getElementById(retour)?.focus();
     })}
     <button type="button" class="btn ghost" id=${`dupliquer-${f.id}`} @click=${() => {
-      etatDe(c).ouvert = null;
-      if (!dupliquerFiche(E, c.ui, f.id)) return;
-      afficherOnglet(c, 'new');
-      document.getElementById('etape-titre')?.focus();
-      c.rapport('Copie prête : enregistre-la pour la garder.');
+      // The menu closes first: "Rester" gives the focus back to its button.
+      fermer(c, retour);
+      avantDeRemplacer(c, () => {
+        if (!dupliquerFiche(E, c.ui, f.id)) return;
+        afficherOnglet(c, 'new');
+        document.getElementById('etape-titre')?.focus();
+        c.rapport('Copie prête : enregistre-la pour la garder.');
+      });
     }}>Dupliquer</button>
     ${fin
       ? html`<button type="button" class="btn ghost" id=${`terminer-${f.id}`} ?disabled=${!!fin.bloque} title=${fin.titre ?? nothing}
@@ -303,7 +325,7 @@ function menuLigne(c: Contexte, f: Fiche): TemplateResult {
   </div>`;
 }
 
-function ligne(c: Contexte, f: Fiche, t: string): TemplateResult {
+function ligne(c: Contexte, f: Fiche, t: string, modifiee: boolean): TemplateResult {
   const E = c.E;
   const e = etatDe(c);
   const st = statutOf(E, f, t);
@@ -325,7 +347,9 @@ function ligne(c: Contexte, f: Fiche, t: string): TemplateResult {
     }}>
     <td>${promos}</td>
     <td>${f.semestre}</td>
-    <td class="titre-fiche">${titreDe(f)}</td>
+    <td class="titre-fiche">${titreDe(f)}${modifiee
+      ? html` <span class="marque-modifiee">Modifications non enregistrées</span>`
+      : nothing}</td>
     <td>${livrables(f)}</td>
     <td>${Array.isArray(f.items) ? f.items.length : 0}</td>
     <td class="cellule-suivi">${frise(c, f, st)}</td>
@@ -474,6 +498,7 @@ export function paintList(c: Contexte, hote: HTMLElement = document.getElementBy
   const montrees = fiches.filter((f) => sfMatch(E, f, e.sf, t, mes));
   const peintes = lignesPeintes(c, montrees);
   const filtre = montrees.length !== fiches.length;
+  const modifiee = etatBrouillon(E) === 'modifie' ? E.F.id : null;
   render(
     html`<h1 class="titre-vue">Mes évaluations</h1>
       <section class="panel">
@@ -481,6 +506,7 @@ export function paintList(c: Contexte, hote: HTMLElement = document.getElementBy
           <h2 id="liste-titre" tabindex="-1" data-repli-focus>Évaluations enregistrées <span class="compte">${filtre ? `${montrees.length} / ${fiches.length}` : fiches.length}</span></h2>
           <button type="button" class="btn primary" id="liste-nouvelle" @click=${() => nouvelle(c)}>+ Nouvelle évaluation</button>
         </div>
+        ${noticeBrouillon(c, () => reprendre(c))}
         ${fiches.length ? barreFiltres(c, fiches) : nothing}
         ${!fiches.length
           ? html`<div class="liste-vide"><p class="discret">Aucune évaluation enregistrée.</p>
@@ -503,7 +529,7 @@ export function paintList(c: Contexte, hote: HTMLElement = document.getElementBy
                   <th scope="col">Suivi <details class="aide-suivi"><summary aria-label="Aide sur le suivi">?</summary><p>${AIDE_SUIVI}</p></details></th>
                   <th scope="col"><span class="invisible">Actions</span></th>
                 </tr></thead>
-                <tbody>${repeat(peintes, (f) => f.id, (f) => ligne(c, f, t))}</tbody>
+                <tbody>${repeat(peintes, (f) => f.id, (f) => ligne(c, f, t, f.id === modifiee))}</tbody>
               </table>`}
       </section>`,
     hote,

@@ -4,7 +4,7 @@ import { html, nothing, type TemplateResult } from 'lit-html';
 import { repeat } from 'lit-html/directives/repeat.js';
 import { autoDipCode, diplomeActif, dipCode, dipDuree, dipLabel } from '../modele/etablissement';
 import {
-  ajouterMention, anneesNiveaux, changerDuree, choisirMentionActive, DUREES, dureeLibelle, groupesDiplomes,
+  ajouterMention, anneesNiveaux, avertissementSuppressionMention, changerDuree, dependancesMention, choisirMentionActive, DUREES, dureeLibelle, groupesDiplomes,
   modifierMention, modifierNiveau, nouveauDiplome, renommerDiplome, supprimerDiplome,
 } from '../modele/mentions';
 import type { Diplome, Niveau } from '../modele/types';
@@ -82,11 +82,16 @@ function groupe(c: Contexte, mentions: Diplome[]): TemplateResult {
               cle: `dip-${m.id}`,
               texte: 'Supprimer',
               quoi: `la mention « ${dipLabel(m) || 'sans nom'} » et son référentiel`,
+              avertissement: () => avertissementSuppressionMention(E, m.id),
               agir: () => {
                 const libelle = dipLabel(m);
+                const { promos, cible } = dependancesMention(E, m.id);
                 if (!supprimerDiplome(E, m.id)) return;
                 c.peindre();
-                c.rapport(`Supprimé : ${libelle || 'diplôme sans nom'}.`);
+                const suite = promos.length
+                  ? ` — ${promos.length} promotion${promos.length > 1 ? 's rattachées' : ' rattachée'} à ${dipLabel(cible) || 'la mention active'}`
+                  : '';
+                c.rapport(`Supprimé : ${libelle || 'diplôme sans nom'}${suite}.`);
               },
             })
           : nothing}

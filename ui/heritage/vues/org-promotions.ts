@@ -6,12 +6,12 @@ import { live } from 'lit-html/directives/live.js';
 import { repeat } from 'lit-html/directives/repeat.js';
 import { asCourante, diplomeDe, dipDuree, dipLabel, etatPromoAt, promoShort } from '../modele/etablissement';
 import {
-  ajouterEleves, changerDebutPromo, changerDiplomePromo, DEBUT_MAX, DEBUT_MIN, deplacerEleve, nouvellePromotion,
-  promosTriees, renommerEleve, retirerEleve, supprimerPromotion,
+  ajouterEleves, avertissementSuppressionPromotion, changerDebutPromo, changerDiplomePromo, DEBUT_MAX, DEBUT_MIN, deplacerEleve, nouvellePromotion,
+  promosTriees, renommerEleve, retablirPromotion, retirerEleve, supprimerPromotion,
 } from '../modele/gestion-promotions';
 import { groupesDiplomes } from '../modele/mentions';
 import type { Promotion } from '../modele/types';
-import { texte } from '../modele/valeurs';
+import { objets, texte } from '../modele/valeurs';
 import { delBtn } from './armement';
 import type { Contexte } from './contexte';
 import { selecteurAction } from './selecteurs';
@@ -97,6 +97,32 @@ function listeEleves(c: Contexte, p: Promotion, promos: Promotion[]): TemplateRe
   </div>`;
 }
 
+/** The promotions removed while the program runs: their sheets wait for them, nothing of them was rewritten. */
+function retirees(c: Contexte): TemplateResult | typeof nothing {
+  const E = c.E;
+  const liste = c.ui.org.retirees;
+  if (!liste.length) return nothing;
+  return html`<div class="signal retirees" role="group" aria-labelledby="promo-retirees-titre">
+    <h3 id="promo-retirees-titre">Promotions supprimées depuis l'ouverture de ZELMO</h3>
+    <ul>
+      ${repeat(liste, (r) => r.promo.id, (r) => html`<li>
+        <span>${r.promo.nom} — ${eleves(objets(r.promo.liste).length)}. Les évaluations qui la nomment la gardent : rétablie, elle y retrouve ses élèves et leurs résultats.</span>
+        <button type="button" class="btn" id=${`promo-retablir-${r.promo.id}`} aria-label=${`Rétablir la promotion ${r.promo.nom}`} @click=${() => {
+          const ok = retablirPromotion(E, r);
+          c.ui.org.retirees = liste.filter((x) => x !== r);
+          c.peindre();
+          if (!ok) {
+            c.rapport(`Une promotion porte déjà l'identifiant de ${r.promo.nom} : rien n'a changé.`);
+            return;
+          }
+          document.getElementById(`promo-dip-${r.promo.id}`)?.focus();
+          c.rapport(`Promotion ${r.promo.nom} rétablie : ses évaluations retrouvent ses élèves et leurs résultats.`);
+        }}>Rétablir la promotion</button>
+      </li>`)}
+    </ul>
+  </div>`;
+}
+
 export function voletPromotions(c: Contexte): TemplateResult {
   const E = c.E;
   const d = E.DATA;
@@ -140,11 +166,14 @@ export function voletPromotions(c: Contexte): TemplateResult {
           cle: `promo-${p.id}`,
           texte: 'Supprimer',
           quoi: `la promotion « ${p.nom} »${p.liste.length ? ` et sa liste de ${eleves(p.liste.length)}` : ''}`,
+          avertissement: () => avertissementSuppressionPromotion(E, p.id),
           agir: () => {
-            supprimerPromotion(E, p.id);
+            const retiree = supprimerPromotion(E, p.id);
+            if (retiree) c.ui.org.retirees.unshift(retiree);
             ouvertes.delete(p.id);
             c.peindre();
             c.rapport(`Supprimé : ${p.nom}.`);
+            document.getElementById(`promo-retablir-${p.id}`)?.focus();
           },
         })}</td>
       </tr>
@@ -163,6 +192,7 @@ export function voletPromotions(c: Contexte): TemplateResult {
           <tbody>${repeat(promos, (p) => p.id, ligne)}</tbody>
         </table>`
       : html`<p class="discret">Aucune promotion pour l'instant.</p>`}
+    ${retirees(c)}
     <div class="actions">
       <button type="button" class="btn" id="promo-ajouter" @click=${() => {
         const p = nouvellePromotion(E);
