@@ -4,6 +4,7 @@
 import { asCourante, diplomeDe, etatPromoAt, promoShort } from './etablissement';
 import { anneeScolaire, isoToday } from './calendrier';
 import { suiviOf } from './editeur';
+import { DATE_INVALIDE, estDateIso, RENDU_AVANT } from './semestre-fiche';
 import { promosNommees } from './eleves-fiche';
 import { mesPromoIds } from './repartition';
 import { nbIndiv, rendusManquants } from './resultats';
@@ -135,15 +136,28 @@ export function etatPas(st: Statut, pas: number): string {
 /** The date fields of the step editor: which record and field each edits. */
 export type ChampSuivi = 'distribPrev' | 'distrib' | 'renduPrev' | 'rendu' | 'evalDebut' | 'evalue' | 'restitue';
 
-/** Sets (a date) or clears (blank) a field of the step editor; "Prévu le" replaces the older deadline. */
-export function setChampSuivi(E: Contexte, f: Fiche, champ: ChampSuivi, valeur: string): void {
-  const sv = suiviOf(f);
+/** A done date typed in the step editor that is no date. */
+export const DATE_NON_RECONNUE = 'Date non reconnue : la date reste inchangée.';
+
+/**
+ * Sets (a date) or clears (blank) a field of the step editor; "Prévu le" replaces the older
+ * deadline. As at step 1, a date that does not exist, or a planned deadline before the planned
+ * hand-out, is refused with its message and the sheet is unchanged.
+ */
+export function setChampSuivi(E: Contexte, f: Fiche, champ: ChampSuivi, valeur: string): string | null {
   const v = valeur.trim();
-  if (champ === 'distribPrev' || champ === 'renduPrev') {
+  const prevue = champ === 'distribPrev' || champ === 'renduPrev';
+  if (v && !estDateIso(v)) return prevue ? DATE_INVALIDE : DATE_NON_RECONNUE;
+  const sv = suiviOf(f);
+  if (prevue) {
+    // The deadline as the editor shows it (the older one standing in for it).
+    const distrib = champ === 'distribPrev' ? v : valeurChampSuivi(f, 'distribPrev');
+    const rendu = champ === 'renduPrev' ? v : valeurChampSuivi(f, 'renduPrev');
+    if (distrib && rendu && rendu < distrib) return RENDU_AVANT;
     if (v) f[champ] = v;
     else delete f[champ];
     if (champ === 'renduPrev') delete sv.butoir;
-    return;
+    return null;
   }
   if (v) sv[champ] = v;
   else delete sv[champ];
@@ -151,6 +165,7 @@ export function setChampSuivi(E: Contexte, f: Fiche, champ: ChampSuivi, valeur: 
     if (v && vide(sv.mode)) sv.mode = E.MOD.eleves ? 'zelmo' : 'main';
     if (!v) delete sv.mode;
   }
+  return null;
 }
 
 /** The value a step editor's date field shows. */
