@@ -32,7 +32,7 @@ export interface EchelleRef {
   /** Labels of the default scale. */
   LV: string[];
   NL: number;
-  /** The acquisition threshold, an index of LV (NL itself on a one-level scale: never reached). */
+  /** The acquisition threshold, an index of LV; on a one-level scale 1, beyond its only level: never reached. */
   thr: number;
   /** False on a one-level scale: with a single level nothing can be told acquired or not. */
   acquisition: boolean;
