@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 // The editor's views in a document: the keyboard path of step 3 (take, choose, drop, give up,
 // detach, deliverables) and what it announces; the "Autre livrable…" question and its ways out;
-// the report when unticking a competency takes results out of sight.
+// unticking a competency that carries results, in two clicks; the confirmations' six-second lapse.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Fiche, Item } from '../modele/types';
 import { afficherOnglet, demarrerCadre } from '../vues/cadre';
@@ -28,6 +28,11 @@ const touche = (sel: string, key: string) => $(sel).dispatchEvent(new KeyboardEv
 const rapport = () => {
   vi.advanceTimersByTime(100);
   return document.getElementById('rapport')!.textContent;
+};
+/** Unticks a competency's box at step 2, as a click does. */
+const decocher = (sel: string) => {
+  ($(sel) as HTMLInputElement).checked = false;
+  $(sel).dispatchEvent(new Event('change'));
 };
 const lignes = () =>
   [...document.querySelectorAll('.ligne')].map((l) =>
@@ -132,12 +137,44 @@ describe('step 1: a deliverable typed by hand', () => {
 });
 
 describe('step 2', () => {
-  it('says so when unticking a competency takes results out of sight', () => {
-    const { E } = editeur(2, { items: [item('C4.1'), item('C4.3')], res: { s1: { n: { 'one:C4.1': 2 } }, s2: { n: { 'one:C4.1': 1 } } } });
-    ($('#comp-C4-1') as HTMLInputElement).checked = false;
-    $('#comp-C4-1').dispatchEvent(new Event('change'));
-    expect(rapport()).toBe('C4.1 décochée : les résultats de 2 élèves saisis sur sa ligne restent enregistrés, mais ne sont plus affichés.');
-    expect(E.F.res).toEqual({ s1: { n: { 'one:C4.1': 2 } }, s2: { n: { 'one:C4.1': 1 } } });
+  it('unticking a competency whose line carries results asks a second click, then says they stay stored', () => {
+    const res = { s1: { n: { 'one:C4.1': 2 } }, s2: { n: { 'one:C4.1': 1 } } };
+    const { E } = editeur(2, { items: [item('C4.1'), item('C4.3')], res });
+    decocher('#comp-C4-1');
+    expect([E.F.items.map((i) => i.code), ($('#comp-C4-1') as HTMLInputElement).checked, $('#comp-C4-1').getAttribute('aria-describedby'), rapport()]).toEqual([
+      ['C4.1', 'C4.3'], true, 'comp-C4-1-note',
+      'C4.1 porte les résultats de 2 élèves saisis sur sa ligne : décoche-la à nouveau pour confirmer. Ils resteront enregistrés, mais ne seront plus affichés.',
+    ]);
+    expect($('#comp-C4-1-note').textContent).toBe('Décoche à nouveau pour confirmer : les résultats de 2 élèves saisis sur sa ligne ne seront plus affichés (ils restent enregistrés).');
+    decocher('#comp-C4-1');
+    expect([E.F.items.map((i) => i.code), document.getElementById('comp-C4-1-note'), rapport()]).toEqual([
+      ['C4.3'], null, 'C4.1 décochée : les résultats de 2 élèves saisis sur sa ligne restent enregistrés, mais ne sont plus affichés.',
+    ]);
+    expect(E.F.res).toEqual(res);
+    // Without results on its line, a competency unticks at once.
+    decocher('#comp-C4-3');
+    expect(E.F.items).toEqual([]);
+  });
+});
+
+describe('the editor\'s confirmations lapse after six seconds, as the list\'s', () => {
+  const groupe = { items: [item('C4.1', { op: 'g' }), item('C4.3', { op: 'g' })], ops: [{ id: 'g', libelle: '', livrables: [] }], res: { s1: { n: { 'op:g': 2 } } } };
+  it.each<[string, () => ReturnType<typeof editeur>, () => void, () => boolean]>([
+    ['"Délier" at step 3', () => editeur(3, groupe), () => $('#arme-delier-g').click(), () => !!document.querySelector('#arme-delier-g.arme')],
+    ['unticking at step 2', () => editeur(2, { items: [item('C4.1')], res: { s1: { n: { 'one:C4.1': 2 } } } }), () => decocher('#comp-C4-1'),
+      () => !!document.getElementById('comp-C4-1-note')],
+  ])('%s: past six seconds the first click is undone and the next one only arms again', (_cas, ouvrir, cliquer, arme) => {
+    const { E } = ouvrir();
+    const avant = JSON.stringify([E.F.items, E.F.ops]);
+    cliquer();
+    expect(arme()).toBe(true);
+    vi.advanceTimersByTime(6000);
+    expect(arme()).toBe(false);
+    cliquer();
+    expect([arme(), JSON.stringify([E.F.items, E.F.ops])]).toEqual([true, avant]);
+    vi.advanceTimersByTime(5900);
+    cliquer();
+    expect([arme(), JSON.stringify([E.F.items, E.F.ops]) === avant]).toEqual([false, false]);
   });
 });
 

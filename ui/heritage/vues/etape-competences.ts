@@ -13,7 +13,7 @@ import { elevesAvecResultats, lignesOf, opDe, resultatsMasques } from '../modele
 import type { FiltreProgres } from '../modele/interface';
 import type { RefComp } from '../modele/types';
 import { texte } from '../modele/valeurs';
-import { delBtn } from './armement';
+import { armerAvecDelai, delBtn, estArmeUi } from './armement';
 import type { Contexte } from './contexte';
 import { piedEtape } from './editeur';
 
@@ -53,16 +53,28 @@ export function etapeCompetences(c: Contexte): TemplateResult {
     const item = f.items.find((it) => it.code === comp.code);
     const op = item && opDe(f, item);
     const id = `comp-${idCode(comp.code)}`;
+    // Unticking a competency whose line carries results takes them out of sight (they stay
+    // stored): it asks a second click within six seconds, as the other edits that hide results do.
+    const cleArme = `decocher-${comp.code}`;
+    const arme = !!item && estArmeUi(c, cleArme, true);
+    const masques = (n: number) => `les résultats de ${n} élève${n > 1 ? 's' : ''} saisis sur sa ligne`;
     return html`<li class=${item ? 'comp cochee' : 'comp'}>
-      <input type="checkbox" id=${id} .checked=${live(!!item)} @change=${() => {
-        // Unticked, a competency's line may take results out of sight: they stay stored, and the teacher is told.
+      <input type="checkbox" id=${id} .checked=${live(!!item)} aria-describedby=${arme ? `${id}-note` : nothing} @change=${(e: Event) => {
         const m = item ? resultatsMasques(f, (x) => toggleComp(x, comp.code, E.REF)) : { eleves: 0 };
+        if (m.eleves && !armerAvecDelai(c, cleArme)) {
+          (e.target as HTMLInputElement).checked = true;
+          c.rapport(`${comp.code} porte ${masques(m.eleves)} : décoche-la à nouveau pour confirmer. Ils resteront enregistrés, mais ne seront plus affichés.`);
+          return;
+        }
         toggleComp(f, comp.code, E.REF);
         save(E);
         c.peindre();
-        if (m.eleves) c.rapport(`${comp.code} décochée : les résultats de ${m.eleves} élève${m.eleves > 1 ? 's' : ''} saisis sur sa ligne restent enregistrés, mais ne sont plus affichés.`);
+        if (m.eleves) c.rapport(`${comp.code} décochée : ${masques(m.eleves)} restent enregistrés, mais ne sont plus affichés.`);
       }} />
       <label for=${id}><span class="code">${comp.code}</span> <span class="libelle">${comp.libelle}</span></label>
+      ${arme
+        ? html`<span class="note-armee" id=${`${id}-note`}>Décoche à nouveau pour confirmer : ${masques(resultatsMasques(f, (x) => toggleComp(x, comp.code, E.REF)).eleves)} ne seront plus affichés (ils restent enregistrés).</span>`
+        : nothing}
       <span class="comp-infos">
         ${pastille(prog?.parCode.get(comp.code))}
         ${op ? html`<span class="op-rang">OP ${rangs.get(op.id)}${texte(op.libelle).trim() ? html` · ${op.libelle}` : nothing}</span>` : nothing}
@@ -94,6 +106,7 @@ export function etapeCompetences(c: Contexte): TemplateResult {
             confirmation: `Confirmer : décocher les ${f.items.length} compétences${f.ops.length ? ' et défaire les regroupements' : ''}${resultats
               ? ` (les résultats de ${resultats} élève${resultats > 1 ? 's' : ''} restent enregistrés mais ne sont plus affichés)`
               : ''}`,
+            delai: true,
             agir: () => {
               toutDecocher(f);
               ui.sel.clear();

@@ -266,6 +266,7 @@ function delierBouton(c: Contexte, l: Extract<Ligne, { kind: 'op' }>): TemplateR
     texte: 'Délier',
     quoi: `OP ${l.rang}`,
     confirmation: `Confirmer : délier OP ${l.rang} — les résultats de ${m.eleves} élève${s(m.eleves)} restent enregistrés mais ne seront plus affichés`,
+    delai: true,
     agir,
   });
 }
@@ -295,6 +296,7 @@ function boutonLier(c: Contexte): TemplateResult {
     nom: 'Lier les lignes cochées',
     confirmation: `Confirmer : lier les lignes cochées — les résultats de ${m.eleves} élève${s(m.eleves)} restent enregistrés mais ne seront plus affichés`,
     classe: 'btn',
+    delai: true,
     agir,
   });
 }
