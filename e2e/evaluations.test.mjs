@@ -36,10 +36,12 @@ const SEMER_PROMOS = `async () => {
 }`;
 
 /**
- * A sheet for both promotions, handed in yesterday, on two competencies. A promotion is named after
- * its diploma's code (its own, else two letters of the name and one of the mention), start and end.
+ * Sheets for both promotions (id → title), handed in yesterday, on two competencies. A promotion is
+ * named after its diploma's code (its own, else two letters of the name and one of the mention),
+ * start and end.
  */
-const SEMER_FICHE = `async () => {
+const semerFiches = (titres) => `async () => {
+  const titres = ${JSON.stringify(titres)};
   const s = window.zelmoPont.stockage;
   const data = JSON.parse(s.getItem('dnmade.data'));
   const dip = data.diplomes.find((d) => d.id === data.activeDiplome);
@@ -51,12 +53,25 @@ const SEMER_FICHE = `async () => {
   const j = new Date(m.getFullYear(), m.getMonth(), m.getDate() - 1);
   const hier = j.getFullYear() + '-' + String(j.getMonth() + 1).padStart(2, '0') + '-' + String(j.getDate()).padStart(2, '0');
   const item = (code) => ({ code, ecs: [], libelle: '', livrables: [], op: '', coef: 1 });
-  s.setItem('dnmade.fiches', JSON.stringify([{ id: 'f1', titre: 'Assise pliante', consignes: '', livrables: ['Maquette'],
+  s.setItem('dnmade.fiches', JSON.stringify(Object.entries(titres).map(([id, titre]) => ({ id, titre, consignes: '', livrables: ['Maquette'],
     classes: [noms.p2, noms.p1], classe: noms.p2 + ', ' + noms.p1, promoId: 'p2', semestre: 'S3', date: hier, distribPrev: hier, renduPrev: hier,
     profs: [], prof: '', ues: [], ecCodes: [], compCode: '', items: [item('C4.3'), item('C10.3')], ops: [], preset: 'maitrise',
     niveaux: ['Insuffisant', 'Fragile', 'Satisfaisant', 'Très bonne maîtrise'], opts: { crit: true, obs: true, coef: false },
-    eleves: '', eleveIds: [], res: {}, suivi: { saisie: hier } }]));
+    eleves: '', eleveIds: [], res: {}, suivi: { saisie: hier } }))));
 }`;
+
+/**
+ * A click once the element can take it: a list row repainted out of view is laid out at the next
+ * frame (the list lays out only the rows in view); a menu entry below the window is scrolled to
+ * first, as a user does (the driver does not scroll to it by itself).
+ */
+const cliquer = (sel) =>
+  app.attendreQue(async () => {
+    const el = await app.attendreElement(sel);
+    await app.executer(`arguments[0].scrollIntoView({ block: 'nearest' })`, el);
+    await el.click();
+    return true;
+  }, `clic sur ${sel}`);
 
 test('a promotion evaluated by keyboard in the real program, finished, handed back, cancelled and deleted, the list following', async () => {
   app = await Application.lancer();
@@ -70,7 +85,7 @@ test('a promotion evaluated by keyboard in the real program, finished, handed ba
     return r.v;
   };
   await semer(SEMER_PROMOS);
-  await semer(SEMER_FICHE);
+  await semer(semerFiches({ f1: 'Assise pliante' }));
   await app.attendreElement('#menu-f1');
 
   const texte = (sel) => app.executer(`return document.querySelector(arguments[0])?.textContent.replace(/\\s+/g, ' ').trim() ?? null`, sel);
@@ -79,18 +94,6 @@ test('a promotion evaluated by keyboard in the real program, finished, handed ba
   const rapport = (attendu) => app.attendreQue(async () => (await texte('#rapport')) === attendu, `rapport « ${attendu} »`);
   /** Keys typed on a gauge (WebDriver focuses it first); a second Shift releases the first. */
   const touches = async (sel, ...t) => (await app.attendreElement(sel)).sendKeys(...t);
-  /**
-   * A click once the element can take it: a list row repainted out of view is laid out at the next
-   * frame (the list lays out only the rows in view); a menu entry below the window is scrolled to
-   * first, as a user does (the driver does not scroll to it by itself).
-   */
-  const cliquer = (sel) =>
-    app.attendreQue(async () => {
-      const el = await app.attendreElement(sel);
-      await app.executer(`arguments[0].scrollIntoView({ block: 'nearest' })`, el);
-      await el.click();
-      return true;
-    }, `clic sur ${sel}`);
   const menu = async (sel) => {
     await cliquer('#menu-f1');
     await cliquer(sel);
@@ -159,4 +162,27 @@ test('a promotion evaluated by keyboard in the real program, finished, handed ba
   assert.equal(await texte('.liste-vide p'), 'Aucune évaluation enregistrée.');
   // And the vault file on disk, once the deferred saver has written it.
   await app.attendreQue(() => lireCoffre(app.dossierDonnees)['dnmade.fiches'] === '[]', 'évaluation supprimée du coffre');
+});
+
+test('a level entered, the editor left for the list, another sheet opened: "Enregistrer" keeps the level in the vault', async () => {
+  const r = await app.executerAsync(semerFiches({ f2: 'Tabouret', f3: 'Lampe' }));
+  assert.equal(r.ok, true, r.e);
+  await app.attendreEcriture();
+  await app.recharger();
+  await cliquer('#menu-f2');
+  await cliquer('#evaluer-f2');
+  await (await app.attendreElement('#jauge-s1-one-C4-3')).sendKeys(Key.END);
+  await app.cliquer('#ed-retour');
+  await app.attendreElement('#fiche-f2 .marque-modifiee');
+  assert.equal(await app.executer(`return document.querySelector('.notice-brouillon p').textContent`),
+    '« Tabouret » a des modifications qui ne sont pas enregistrées dans « Mes évaluations ».');
+  await cliquer('#fiche-f3');
+  await app.attendreElement('#brouillon-enregistrer');
+  assert.equal(await app.executer(`return document.activeElement.id`), 'brouillon-enregistrer');
+  await app.appuyer(Key.ENTER);
+  await app.attendreQue(async () => (await app.executer(`return document.querySelector('#v-new h1')?.textContent`)) === 'Lampe', 'Lampe ouverte');
+  await app.attendreQue(() => {
+    const f2 = JSON.parse(lireCoffre(app.dossierDonnees)['dnmade.fiches']).find((f) => f.id === 'f2');
+    return f2?.res?.s1?.n?.['one:C4.3'] === 3;
+  }, 'niveau de Tabouret enregistré dans le coffre');
 });

@@ -158,6 +158,19 @@ describe('an action that replaces the draft', () => {
 });
 
 describe('the way back to unsaved changes', () => {
+  it('a sheet deleted on purpose leaves no draft to take up again', () => {
+    const { E, m, c } = liste('inchangé');
+    E.fiches[0]!.annulee = '2025-11-15';
+    E.F.annulee = '2025-11-15';
+    saveFiches(E);
+    save(E);
+    c.peindre();
+    $('#arme-f-f1')!.click();
+    $('#arme-f-f1')!.click();
+    expect(lire(m, 'dnmade.fiches').map((f: Fiche) => f.id)).toEqual(['f2']);
+    expect([$('.notice-brouillon'), E.F.titre, lire(m, 'dnmade.draft').id]).toEqual([null, '', E.F.id]);
+  });
+
   it('the list marks the sheet and offers to take the changes up again or to save them', () => {
     const { E, c, m } = liste('modifié');
     expect($('#fiche-f1 .marque-modifiee')?.textContent).toBe('Modifications non enregistrées');

@@ -365,6 +365,8 @@ function ligne(c: Contexte, f: Fiche, t: string, modifiee: boolean): TemplateRes
         ? boutonArme(c, `f:${f.id}`, 'Supprimer', `Supprimer « ${titreDe(f)} »`, () => {
             const r = supprimerFiche(E, f.id);
             if (r.ok) saveFiches(E);
+            // The draft of a sheet deleted on purpose is no work to keep: a blank sheet takes its place.
+            if (r.ok && E.F.id === f.id) nouvelleFiche(E, c.ui);
             c.peindre();
             c.rapport(r.rapport);
             if (r.ok) document.getElementById('liste-titre')?.focus();
