@@ -40,13 +40,13 @@ export function codeLibre(dico: Dico): string {
   for (let n = 1; ; n++) if (!pris.has(`c${n}`)) return `C${n}`;
 }
 
-/** "+ Nouveau" in "Définir": a new dictionary element of the kind, with empty fields (a free code for a competency). */
+/** "+ Nouveau" in "Définir": a new dictionary element of the kind, with empty fields (a name for a UE or an EC, a free code for a competency). */
 export function nouvelElementDico(d: Donnees, kind: Kind): Record<string, unknown> {
   const liste = objets(d.dico[kind]);
   const id = newId(INITIALE[kind]);
   const e =
     kind === 'ues' ? { id, nom: 'Nouvelle UE', code: '', couleur: COULEUR_EC }
-    : kind === 'ecs' ? { id, nom: '', couleur: COULEUR_EC }
+    : kind === 'ecs' ? { id, nom: 'Nouvel enseignement', couleur: COULEUR_EC }
     : kind === 'blocs' ? { id, num: String(liste.length + 1), nom: '' }
     : { id, code: codeLibre(d.dico), libelle: '' };
   if (!Array.isArray(d.dico[kind])) d.dico[kind] = [];
@@ -171,6 +171,35 @@ export function basculerSemestre(sems: readonly string[], sem: string): string[]
 export function semsHorsUe(vue: Vue, ec: VueEc): string[] {
   const ue = vue.ues.find((u) => u.id === ec.ueId);
   return ue ? SEMS.filter((s) => !ue.sems.includes(s)) : [];
+}
+
+const cleCodeEc = (code: unknown) => normaliser(code).replace(/\s+/g, '');
+
+/**
+ * Why an EC cannot take that code: another EC of the mention has it, in any year (sheets and
+ * service assignments name ECs by code, and could not tell the two apart). Null when it is free.
+ */
+export function refusCodeEc(vue: Pick<Vue, 'ecs'>, ecId: string, code: string): string | null {
+  const cle = cleCodeEc(code);
+  if (!cle) return null;
+  const autre = vue.ecs.find((e) => e.id !== ecId && estObjet(e.codes) && Object.values(e.codes).some((c) => cleCodeEc(c) === cle));
+  return autre ? `Le code « ${code.trim()} » est déjà celui de l'EC « ${texte(autre.nom).trim() || 'sans nom'} » dans ce référentiel : choisis-en un autre.` : null;
+}
+
+/** Writes an EC's code for a year unless another EC of the mention has it; the refusal's message otherwise. */
+export function ecrireCodeEc(vue: Pick<Vue, 'ecs'>, ec: VueEc, annee: number, valeur: string): string | null {
+  const refus = refusCodeEc(vue, ec.id, valeur);
+  if (refus) return refus;
+  changerCodeEc(ec, annee, valeur);
+  return null;
+}
+
+/** Why a UE or an EC of the dictionary cannot take that name: an empty one (it would show as a blank choice). */
+export function refusNomDico(kind: Kind, nom: string): string | null {
+  if (nom.trim()) return null;
+  if (kind === 'ues') return "Le nom de l'UE ne peut pas être vide : écris-en un.";
+  if (kind === 'ecs') return "L'intitulé de l'EC ne peut pas être vide : écris-en un.";
+  return null;
 }
 
 /** The per-year code field of an EC: the value trimmed, an empty value removing that year's code. */

@@ -60,6 +60,8 @@ export interface Ui {
     ouvertes: Set<string>;
     /** Promotions removed while the program runs, most recent first, which "Rétablir la promotion" puts back. */
     retirees: PromotionRetiree[];
+    /** A value refused as typed (an empty name, a code another mention has): the field's id and the message. */
+    refus: { champ: string; message: string } | null;
   };
   /** Key of the armed destructive button, or null; when it was armed (for the confirmations that lapse). */
   arme: string | null;
@@ -86,7 +88,7 @@ export type FiltreProgres = 'tout' | 'todo' | 'fait';
 
 export function creerUi(): Ui {
   return {
-    tab: 'saved', org: { pane: 'dip', as: null, promo: null, ouvertes: new Set(), retirees: [] }, arme: null, armeDepuis: 0,
+    tab: 'saved', org: { pane: 'dip', as: null, promo: null, ouvertes: new Set(), retirees: [], refus: null }, arme: null, armeDepuis: 0,
     step: 1, sel: new Set(), q: '', allComps: false, pf: 'tout', eleve: null, emode: null,
     ref: creerEtatRef(), radZoom: ZOOM_DEPART, prog: creerEtatProg(),
   };
@@ -116,6 +118,9 @@ export function changerOnglet(ui: Ui, tab: Onglet): void {
 }
 
 export function changerVoletOrg(ui: Ui, pane: VoletOrg): void {
-  if (ui.org.pane !== pane) desarmer(ui);
+  if (ui.org.pane !== pane) {
+    desarmer(ui);
+    ui.org.refus = null;
+  }
   ui.org.pane = pane;
 }

@@ -2,14 +2,14 @@
 // mention copies its source's framework; the active mention is kept valid throughout. Diplomas are
 // shown grouped by name; a group's name and duration are set on all its mentions at once.
 import { promosNommees } from './eleves-fiche';
-import { diplomeDe, dipDuree, dipLabel, promoNomAuto } from './etablissement';
+import { autoDipCode, diplomeDe, dipCode, dipDuree, dipLabel, promoNomAuto } from './etablissement';
 import { saveData, savePromos } from './espace';
 import { newId } from './identifiants';
 import { promotionsMigrees } from './promotions';
 import { addMention } from './referentiel';
 import { semsOfAnnee } from './calendrier';
 import type { Diplome, Donnees, Espace, Niveau, Promotion } from './types';
-import { objets, texte } from './valeurs';
+import { normaliser, objets, texte } from './valeurs';
 import { refVide } from './vue';
 
 /** "+ Nouveau diplôme": a diploma with an empty framework, made active. */
@@ -113,11 +113,54 @@ function renommerPromos(E: Espace): void {
   if (E.promos.some((p, i) => p.nom !== avant[i])) savePromos(E);
 }
 
-/** Renames every mention of a group (the mentions given by id). */
-export function renommerDiplome(E: Espace, ids: readonly string[], nom: string): void {
+/** Why a diploma cannot take that name: an empty one (its code and its promotions' names are built from it). */
+export function refusNomDiplome(nom: string): string | null {
+  return nom.trim() ? null : 'Le nom du diplôme ne peut pas être vide : ses deux premières lettres composent le code de ses mentions.';
+}
+
+/**
+ * Renames every mention of a group (the mentions given by id); an empty name is refused and
+ * nothing changes. Returns the refusal's message, or null once renamed.
+ */
+export function renommerDiplome(E: Espace, ids: readonly string[], nom: string): string | null {
+  const refus = refusNomDiplome(nom);
+  if (refus) return refus;
   for (const dip of E.DATA.diplomes) if (ids.includes(dip.id)) dip.nom = nom;
   renommerPromos(E);
   saveData(E);
+  return null;
+}
+
+/**
+ * Why a mention cannot take that code: another mention already has it, typed or automatic
+ * (their promotions would carry the same names, "DNO-2025-2028", and their years the same
+ * identifiers). An empty code stands for the automatic one, which must be free as well.
+ */
+export function refusCodeMention(d: Pick<Donnees, 'diplomes'>, id: string, code: string): string | null {
+  const dip = diplomeDe(d, id);
+  if (!dip) return null;
+  const effectif = code.trim() || autoDipCode(dip);
+  const cle = normaliser(effectif);
+  const autre = cle ? d.diplomes.find((x) => x.id !== id && normaliser(dipCode(x)) === cle) : undefined;
+  if (!autre) return null;
+  const de = `déjà celui de ${dipLabel(autre) || 'une autre mention'}`;
+  return code.trim()
+    ? `Le code « ${code.trim()} » est ${de} : choisis-en un autre, pour que leurs promotions ne portent pas les mêmes noms.`
+    : `Sans code, cette mention prendrait le code automatique ${effectif}, ${de} : écris-en un qui lui soit propre.`;
+}
+
+/** The codes that several mentions share (typed, or automatic from their names), each with their labels. */
+export function codesEnDouble(d: Pick<Donnees, 'diplomes'>): { code: string; mentions: string[] }[] {
+  const parCle = new Map<string, { code: string; mentions: string[] }>();
+  for (const dip of d.diplomes) {
+    const code = dipCode(dip);
+    const cle = normaliser(code);
+    if (!cle) continue;
+    const g = parCle.get(cle) ?? { code, mentions: [] };
+    g.mentions.push(dipLabel(dip) || 'sans nom');
+    parCle.set(cle, g);
+  }
+  return [...parCle.values()].filter((g) => g.mentions.length > 1);
 }
 
 /**
@@ -149,13 +192,19 @@ export function modifierNiveau(E: Espace, annee: number, champ: 'code' | 'label'
   saveData(E);
 }
 
-/** Edits a mention's own fields ("Mention", "Code"). */
-export function modifierMention(E: Espace, id: string, champ: 'mention' | 'code', valeur: string): void {
+/**
+ * Edits a mention's own fields ("Mention", "Code"); a code another mention has is refused and
+ * nothing changes. Returns the refusal's message, or null once written.
+ */
+export function modifierMention(E: Espace, id: string, champ: 'mention' | 'code', valeur: string): string | null {
   const dip = diplomeDe(E.DATA, id);
-  if (!dip) return;
+  if (!dip) return null;
+  const refus = champ === 'code' ? refusCodeMention(E.DATA, id, valeur) : null;
+  if (refus) return refus;
   dip[champ] = valeur;
   renommerPromos(E);
   saveData(E);
+  return null;
 }
 
 /** Makes another mention the active one (its framework becomes the working view). */

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 // "Mon établissement" in a document: what deleting a mention or a promotion says before the second
 // click, what becomes of the sheets that depend on them (in "Progression" and "Mes évaluations"),
-// and putting a removed promotion back.
+// and putting a removed promotion back; the codes and names of diplomas refused as typed.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { compsFor } from '../modele/referentiel';
 import type { Fiche, Item } from '../modele/types';
@@ -128,5 +128,55 @@ describe('deleting a promotion that sheets use', () => {
     volet(c, 'promo');
     $(`#arme-promo-${id}`).click();
     expect(txt(`#arme-promo-${id}-note`)).toBe(note);
+  });
+});
+
+describe('diploma codes are unique and names are not empty', () => {
+  const saisir = (sel: string, v: string) => {
+    ($(sel) as HTMLInputElement).value = v;
+    $(sel).dispatchEvent(new Event('input'));
+  };
+  const refuse = (sel: string) => [$(sel).getAttribute('aria-invalid'), document.getElementById(`${sel.slice(1)}-refus`)?.textContent ?? null];
+
+  it.each([
+    ['the automatic code of another mention', 'DNO', 'Le code « DNO » est déjà celui de DN MADE mention Objet : choisis-en un autre, pour que leurs promotions ne portent pas les mêmes noms.'],
+    ['the typed code of another, in other case', ' dsa ', 'Le code « dsa » est déjà celui de DSAA : choisis-en un autre, pour que leurs promotions ne portent pas les mêmes noms.'],
+  ])('a code taken (%s) is refused and nothing changes', (_cas, code, message) => {
+    const { E, c, m } = ouvrir();
+    volet(c, 'dip');
+    saisir('#dip-code-dE', code);
+    expect(refuse('#dip-code-dE')).toEqual(['true', message]);
+    expect($('#dip-code-dE-refus').getAttribute('role')).toBe('alert');
+    expect([E.DATA.diplomes.find((x) => x.id === 'dE')!.code, E.promos.find((p) => p.id === 'pE2')!.nom, m.ecritures.length])
+      .toEqual(['DNE', 'DNE-2024-2027', 0]);
+    // A free code is written, and the refusal goes.
+    saisir('#dip-code-dE', 'ESP');
+    expect(refuse('#dip-code-dE')).toEqual(['false', null]);
+    expect(lire(m, 'dnmade.promos').find((p: { id: string }) => p.id === 'pE2').nom).toBe('ESP-2024-2027');
+  });
+
+  it('an empty code stands for the automatic one, refused when another mention has it', () => {
+    const { E, c } = ouvrir();
+    volet(c, 'dip');
+    saisir('#dip-mention-dE', 'Ornement');
+    saisir('#dip-code-dE', '');
+    expect(refuse('#dip-code-dE')).toEqual(['true',
+      'Sans code, cette mention prendrait le code automatique DNO, déjà celui de DN MADE mention Objet : écris-en un qui lui soit propre.']);
+    expect(E.DATA.diplomes.find((x) => x.id === 'dE')!.code).toBe('DNE');
+  });
+
+  it('mentions that already share a code are told so', () => {
+    const { E, c } = ouvrir();
+    Object.assign(E.DATA.diplomes.find((x) => x.id === 'dE')!, { mention: 'Ornement', code: '' });
+    volet(c, 'dip');
+    expect(txt('.code-double')).toBe('Le code DNO est celui de DN MADE mention Objet et DN MADE mention Ornement : écris pour chacune un code qui lui soit propre, sinon leurs promotions portent les mêmes noms.');
+  });
+
+  it('an empty diploma name is refused and nothing changes', () => {
+    const { E, c, m } = ouvrir();
+    volet(c, 'dip');
+    saisir('#dip-nom-d0', '  ');
+    expect(refuse('#dip-nom-d0')).toEqual(['true', 'Le nom du diplôme ne peut pas être vide : ses deux premières lettres composent le code de ses mentions.']);
+    expect([E.DATA.diplomes.map((x) => x.nom), E.promos[0]!.nom, m.ecritures.length]).toEqual([['DN MADE', 'DN MADE', 'DSAA'], 'DNO-2024-2027', 0]);
   });
 });

@@ -4,7 +4,7 @@ import { html, nothing, type TemplateResult } from 'lit-html';
 import { repeat } from 'lit-html/directives/repeat.js';
 import { autoDipCode, diplomeActif, dipCode, dipDuree, dipLabel } from '../modele/etablissement';
 import {
-  ajouterMention, anneesNiveaux, avertissementSuppressionMention, changerDuree, dependancesMention, choisirMentionActive, DUREES, dureeLibelle, groupesDiplomes,
+  ajouterMention, anneesNiveaux, avertissementSuppressionMention, changerDuree, codesEnDouble, dependancesMention, choisirMentionActive, DUREES, dureeLibelle, groupesDiplomes,
   modifierMention, modifierNiveau, nouveauDiplome, renommerDiplome, supprimerDiplome,
 } from '../modele/mentions';
 import type { Diplome, Niveau } from '../modele/types';
@@ -23,6 +23,30 @@ function focaliser(id: string, selectionner = false): void {
   }
 }
 
+/**
+ * A field whose typed value may be refused (left in the field, nothing stored): `ecrire` returns
+ * the refusal's message or null; the message is shown under the row, and the field points to it.
+ */
+function surRefus(c: Contexte, champ: string, ecrire: (valeur: string) => string | null): (e: Event) => void {
+  return (e) => {
+    const message = ecrire(valeur(e));
+    const org = c.ui.org;
+    if (message) org.refus = { champ, message };
+    else if (org.refus?.champ === champ) org.refus = null;
+    c.peindre();
+  };
+}
+
+function attributsRefus(c: Contexte, champ: string) {
+  const refuse = c.ui.org.refus?.champ === champ;
+  return { invalide: refuse ? 'true' : 'false', decrit: refuse ? `${champ}-refus` : nothing };
+}
+
+function messageRefus(c: Contexte, champs: readonly string[]): TemplateResult | typeof nothing {
+  const r = c.ui.org.refus;
+  return r && champs.includes(r.champ) ? html`<p class="erreur-ref" role="alert" id=${`${r.champ}-refus`}>${r.message}</p>` : nothing;
+}
+
 function groupe(c: Contexte, mentions: Diplome[]): TemplateResult {
   const E = c.E;
   const premier = mentions[0]!;
@@ -35,10 +59,8 @@ function groupe(c: Contexte, mentions: Diplome[]): TemplateResult {
       <div class="champ champ-large">
         <label for=${`dip-nom-${k}`}>Diplôme</label>
         <input type="text" id=${`dip-nom-${k}`} placeholder="DN MADE" .value=${texte(premier.nom)}
-          @input=${(e: Event) => {
-            renommerDiplome(E, ids, valeur(e));
-            c.peindre();
-          }} />
+          aria-invalid=${attributsRefus(c, `dip-nom-${k}`).invalide} aria-describedby=${attributsRefus(c, `dip-nom-${k}`).decrit}
+          @input=${surRefus(c, `dip-nom-${k}`, (v) => renommerDiplome(E, ids, v))} />
       </div>
       <div class="champ">
         <label for=${`dip-duree-${k}`}>Durée</label>
@@ -58,6 +80,7 @@ function groupe(c: Contexte, mentions: Diplome[]): TemplateResult {
         focaliser(`dip-mention-${r.diplome.id}`);
       }}>+ Mention</button>
     </div>
+    ${messageRefus(c, [`dip-nom-${k}`])}
     <ul class="mentions">
       ${repeat(mentions, (m) => m.id, (m) => html`<li class="ligne-champs">
         <div class="champ champ-large">
@@ -71,10 +94,8 @@ function groupe(c: Contexte, mentions: Diplome[]): TemplateResult {
         <div class="champ">
           <label for=${`dip-code-${m.id}`}>Code</label>
           <input type="text" class="code" id=${`dip-code-${m.id}`} placeholder=${autoDipCode(m) || 'DNO'} .value=${texte(m.code)}
-            @input=${(e: Event) => {
-              modifierMention(E, m.id, 'code', valeur(e));
-              c.peindre();
-            }} />
+            aria-invalid=${attributsRefus(c, `dip-code-${m.id}`).invalide} aria-describedby=${attributsRefus(c, `dip-code-${m.id}`).decrit}
+            @input=${surRefus(c, `dip-code-${m.id}`, (v) => modifierMention(E, m.id, 'code', v))} />
         </div>
         ${m.id === E.DATA.activeDiplome && plusieurs ? html`<span class="pastille">active</span>` : nothing}
         ${plusieurs
@@ -95,6 +116,7 @@ function groupe(c: Contexte, mentions: Diplome[]): TemplateResult {
               },
             })
           : nothing}
+        ${messageRefus(c, [`dip-code-${m.id}`])}
       </li>`)}
     </ul>
   </div>`;
@@ -146,6 +168,7 @@ export function voletDiplomes(c: Contexte): TemplateResult {
   const E = c.E;
   return html`<section class="panel">
       <h2 tabindex="-1" data-repli-focus>Diplômes et mentions</h2>
+      ${codesEnDouble(E.DATA).map((g) => html`<p class="signal code-double">Le code ${g.code} est celui de ${g.mentions.join(' et ')} : écris pour chacune un code qui lui soit propre, sinon leurs promotions portent les mêmes noms.</p>`)}
       ${repeat(groupesDiplomes(E.DATA.diplomes), (g) => g[0]!.id, (g) => groupe(c, g))}
       <div class="actions">
         <button type="button" class="btn" id="dip-nouveau" @click=${() => {

@@ -7,9 +7,9 @@ import { repeat } from 'lit-html/directives/repeat.js';
 import { dateLongue, isoToday, SEMS } from '../modele/calendrier';
 import { ecNum, ecOrd, ANNEES } from '../modele/codes-ec';
 import {
-  basculerLien, basculerSemestre, bilanValidation, changerCodeCompetence, changerCodeEc, colonnesMatrice, comptesInstantane,
+  basculerLien, basculerSemestre, bilanValidation, changerCodeCompetence, colonnesMatrice, comptesInstantane, ecrireCodeEc,
   ajouterCompetenceAuBloc, effacerDuDico, ETAPES_CONSTITUER, ecsLieesVisibles, filtrerDico, groupesMatrice, nouvelElementDico,
-  nouvelElementMention,
+  nouvelElementMention, refusNomDico,
   resumesConstituer, semsHorsUe, type EtapeConstituer,
 } from '../modele/edition-referentiel';
 import { saveData } from '../modele/espace';
@@ -48,12 +48,13 @@ function pastille(couleur: string): TemplateResult {
 }
 
 /** `edPanel`: a panel with its title, count, actions, column heads, rows and a help note. */
-function edPanel(o: { titre: string; compte: string; actions?: unknown; tetes: readonly string[]; lignes: unknown; aide?: string; id?: string }): TemplateResult {
+function edPanel(o: { titre: string; compte: string; actions?: unknown; tetes: readonly string[]; lignes: unknown; aide?: string; id?: string; refus?: string }): TemplateResult {
   return html`<section class="panel" aria-labelledby=${`${o.id ?? 'ed'}-titre`}>
     <div class="ligne-champs entete-panel">
       <h2 id=${`${o.id ?? 'ed'}-titre`}>${o.titre}</h2><span class="compte">${o.compte}</span>
       ${o.actions ?? nothing}
     </div>
+    ${o.refus ? html`<p class="erreur-ref" role="alert" id="cons-refus">${o.refus}</p>` : nothing}
     <table class="table-org table-ref">
       <thead><tr>${o.tetes.map((t) => html`<th scope="col">${t}</th>`)}</tr></thead>
       <tbody>${o.lignes}</tbody>
@@ -91,12 +92,27 @@ export function dicoTable(c: Contexte, kind: Kind): TemplateResult {
   const r = c.ui.ref;
   const tous = E.DATA.dico[kind] as unknown as Record<string, unknown>[];
   const montres = filtrerDico(tous, r.dq);
-  const champ = (e: Record<string, unknown>, f: string, label: string, o: { classe?: string; placeholder?: string } = {}) =>
-    html`<input type="text" id=${`dico-${f}-${e.id}`} class=${o.classe ?? ''} aria-label=${label} placeholder=${o.placeholder ?? ''}
+  // A UE's or an EC's name cannot be emptied: the refused value stays in the field, the stored name is kept.
+  const champ = (e: Record<string, unknown>, f: string, label: string, o: { classe?: string; placeholder?: string } = {}) => {
+    const idChamp = `dico-${f}-${e.id}`;
+    const refuse = !!r.refus && r.refusId === idChamp;
+    return html`<input type="text" id=${idChamp} class=${o.classe ?? ''} aria-label=${label} placeholder=${o.placeholder ?? ''}
+      aria-invalid=${refuse ? 'true' : 'false'} aria-describedby=${refuse ? 'dico-refus' : nothing}
       .value=${texte(e[f])} @input=${(ev: Event) => {
-        e[f] = valeur(ev);
-        stockerDico(c);
+        const v = valeur(ev);
+        const refus = f === 'nom' ? refusNomDico(kind, v) : null;
+        const avant = r.refus;
+        if (refus || r.refusId === idChamp) {
+          r.refus = refus;
+          r.refusId = refus ? idChamp : null;
+        }
+        if (!refus) {
+          e[f] = v;
+          stockerDico(c);
+        }
+        if (r.refus !== avant) c.peindre();
       }} />`;
+  };
   const couleur = (e: Record<string, unknown>, quoi: string) =>
     html`<input type="color" id=${`dico-couleur-${e.id}`} aria-label=${`Couleur de ${quoi}`} .value=${texte(e.couleur) || COULEUR_EC}
       @input=${(ev: Event) => {
@@ -133,15 +149,16 @@ export function dicoTable(c: Contexte, kind: Kind): TemplateResult {
         <td>${effacer(e, `le bloc ${texte(e.num)}`)}</td></tr>`;
     }
     const id = texte(e.id);
-    const refuse = !!r.refus && r.refus.startsWith('Le code') && r.refusId === id;
+    const idCode = `dico-code-${id}`;
+    const refuse = !!r.refus && r.refusId === idCode;
     return html`<tr><td>
-        <input type="text" class="code" id=${`dico-code-${id}`} aria-label=${`Code de la compétence ${texte(e.code)}`} .value=${texte(e.code)}
+        <input type="text" class="code" id=${idCode} aria-label=${`Code de la compétence ${texte(e.code)}`} .value=${texte(e.code)}
           aria-invalid=${refuse ? 'true' : 'false'} aria-describedby=${refuse ? 'dico-refus' : nothing}
           @input=${(ev: Event) => {
             const refus = changerCodeCompetence(E.DATA, id, valeur(ev));
             const avant = r.refus;
             r.refus = refus;
-            r.refusId = refus ? id : null;
+            r.refusId = refus ? idCode : null;
             if (!refus) stockerDico(c);
             if (refus !== avant) c.peindre();
           }} />
@@ -165,7 +182,10 @@ export function dicoTable(c: Contexte, kind: Kind): TemplateResult {
         r.dq = '';
         stockerDico(c);
         c.peindre();
-        (document.getElementById(kind === 'competences' ? `dico-code-${e.id}` : kind === 'blocs' ? `dico-nom-${e.id}` : `dico-nom-${e.id}`) as HTMLInputElement | null)?.focus();
+        const champ = document.getElementById(kind === 'competences' ? `dico-code-${e.id}` : `dico-nom-${e.id}`) as HTMLInputElement | null;
+        champ?.focus();
+        // A new UE's or EC's name is a placeholder to type over.
+        if (kind === 'ues' || kind === 'ecs') champ?.select();
       }}>+ Nouveau</button>
     </div>
     ${r.refus ? html`<p class="erreur-ref" role="alert" id="dico-refus">${r.refus}</p>` : nothing}
@@ -278,16 +298,29 @@ function etapeUes(c: Contexte): TemplateResult {
 function etapeEcs(c: Contexte): TemplateResult {
   const E = c.E;
   const vue = vueDe(c);
+  const r = c.ui.ref;
   const ecs = [...vue.ecs].sort((a, b) => ecOrd(a) - ecOrd(b));
   const sansUe = vue.ecs.filter((e) => !vue.ues.some((u) => u.id === e.ueId)).length;
   const ligne = (e: VueEc) => html`<tr>
     <td>${pastille(e.couleur)}</td>
-    <td class="codes-ec">${ANNEES.map((a) => html`<label class="code-annee">DN${a}
-      <input type="text" class="code" id=${`ec-code-${e.id}-${a}`} placeholder=${`EC ${a}.1`} .value=${texte(e.codes[a])}
+    <td class="codes-ec">${ANNEES.map((a) => {
+      // A code another EC of the mention has is refused: it stays in the field, the stored code is kept.
+      const idChamp = `ec-code-${e.id}-${a}`;
+      const refuse = !!r.refus && r.refusId === idChamp;
+      return html`<label class="code-annee">DN${a}
+      <input type="text" class="code" id=${idChamp} placeholder=${`EC ${a}.1`} .value=${texte(e.codes[a])}
+        aria-invalid=${refuse ? 'true' : 'false'} aria-describedby=${refuse ? 'cons-refus' : nothing}
         @input=${(ev: Event) => {
-          changerCodeEc(e, a, valeur(ev));
-          stockerVue(c);
-        }} /></label>`)}</td>
+          const refus = ecrireCodeEc(vue, e, a, valeur(ev));
+          const avant = r.refus;
+          if (refus || r.refusId === idChamp) {
+            r.refus = refus;
+            r.refusId = refus ? idChamp : null;
+          }
+          if (!refus) stockerVue(c);
+          if (r.refus !== avant) c.peindre();
+        }} /></label>`;
+    })}</td>
     <td>${e.nom}</td>
     <td><select id=${`ec-ue-${e.id}`} aria-label=${`UE de l'EC « ${e.nom} »`} @change=${(ev: Event) => {
       e.ueId = valeur(ev);
@@ -314,6 +347,7 @@ function etapeEcs(c: Contexte): TemplateResult {
     id: 'cons-ecs', titre: 'Enseignements constitutifs', compte: `${vue.ecs.length} EC${sansUe ? ` · ${sansUe} sans UE` : ''}`,
     actions: html`${ajout(c, 'ecs')} ${modifierIntitules(c, 'ecs')}`,
     tetes: ['Couleur', 'Codes', 'Nom', 'UE', 'Semestres', 'ECTS', ''],
+    refus: r.refus && r.refusId?.startsWith('ec-code-') ? r.refus : undefined,
     lignes: repeat(ecs, (e) => e.id, ligne),
     aide: "Un EC n'apparaît dans une évaluation que sur les semestres communs à son UE et à lui-même.",
   });
