@@ -34,6 +34,17 @@ export function promosNommees(promos: readonly Promotion[], f: Pick<Fiche, 'clas
   return trouvees;
 }
 
+/**
+ * The name under which a sheet knows its own promotion when that promotion no longer exists
+ * (removed from "Promotions"): the sheet keeps its id and name, and finds it again once it is
+ * put back. Empty otherwise.
+ */
+export function promotionDisparue(promos: readonly Promotion[], f: Pick<Fiche, 'classes' | 'classe' | 'promoId'>): string {
+  const id = texte(f.promoId);
+  if (!id || promos.some((p) => p.id === id)) return '';
+  return nomsDe(f)[0] ?? '';
+}
+
 /** The sheet's promotions (`promosNommees`). */
 export function promosDeFiche(E: Pick<Espace, 'DATA' | 'promos'>, f: Fiche): Promotion[] {
   return promosNommees(E.promos, f);

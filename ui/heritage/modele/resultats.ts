@@ -316,8 +316,12 @@ export function compteEleves(st: { eleves: number; lignes: number; faits: number
   return `${t} · ${st.lignes} ligne${s(st.lignes)}`;
 }
 
-/** The hint under step 4. */
-export function aideEtapeEleves(st: { eleves: number; lignes: number; faits: number }): string {
+/** The hint under step 4; `disparue`: the name of the sheet's promotion when it has been removed. */
+export function aideEtapeEleves(st: { eleves: number; lignes: number; faits: number }, disparue = ''): string {
+  if (!st.eleves && disparue) {
+    return `La promotion ${disparue} a été supprimée de Mon établissement : les résultats de ses élèves restent enregistrés dans cette évaluation, `
+      + 'et réapparaissent si elle est rétablie (Mon établissement › Promotions, tant que ZELMO reste ouvert).';
+  }
   if (!st.eleves) return 'Aucun élève. Choisis une promotion à l\'étape 1, ou saisis une liste de noms, puis reviens ici pour évaluer chacun.';
   if (!st.lignes) return 'Aucune ligne à évaluer : reviens à l\'étape 2 pour choisir des compétences.';
   if (st.faits === st.eleves) return 'Tout le monde est évalué — le Word par élève et l\'Excel de la promo se génèrent depuis « Mes évaluations ».';

@@ -103,6 +103,12 @@ describe('deleting a promotion that sheets use', () => {
     expect(E.fiches.find((f) => f.id === 'e2')).toMatchObject({ promoId: 'pE2', classes: ['DNE-2024-2027'], res: { s5: { appr: 'Bien' } } });
     afficherOnglet(c, 'saved');
     expect([!!document.getElementById('fiche-e1'), !!document.getElementById('fiche-e2')]).toEqual([true, true]);
+    // Its results, at step 4, say where they went.
+    E.F = structuredClone(E.fiches.find((f) => f.id === 'e2')!);
+    c.ui.step = 4;
+    afficherOnglet(c, 'new');
+    expect(txt('#eleves-aide')).toBe('La promotion DNE-2024-2027 a été supprimée de Mon établissement : les résultats de ses élèves restent enregistrés dans cette évaluation, '
+      + 'et réapparaissent si elle est rétablie (Mon établissement › Promotions, tant que ZELMO reste ouvert).');
     volet(c, 'promo');
     $('#promo-retablir-pE2').click();
     expect(rapport()).toBe('Promotion DNE-2024-2027 rétablie : ses évaluations retrouvent ses élèves et leurs résultats.');

@@ -5,7 +5,7 @@
 import { html, nothing, type TemplateResult } from 'lit-html';
 import { live } from 'lit-html/directives/live.js';
 import { repeat } from 'lit-html/directives/repeat.js';
-import { studentsOf } from '../modele/eleves-fiche';
+import { promotionDisparue, studentsOf } from '../modele/eleves-fiche';
 import { save } from '../modele/espace';
 import { ligTitre, lignesOf, type Ligne } from '../modele/formulation';
 import {
@@ -265,7 +265,7 @@ export function etapeEleves(c: Contexte): TemplateResult {
           : nothing}
         ${m === 'grille' ? grille(c, eleves, lignes) : parEleve(c, eleves, lignes)}`
       : nothing}
-    <p class="aide-champ">${aideEtapeEleves(st)}</p>
+    <p class="aide-champ" id="eleves-aide">${aideEtapeEleves(st, promotionDisparue(c.E.promos, f))}</p>
     ${piedEtape(c, 'Enregistrer l\'évaluation')}
   </section>`;
 }
