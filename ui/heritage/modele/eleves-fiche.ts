@@ -19,8 +19,9 @@ function nomsDe(f: Pick<Fiche, 'classes' | 'classe'>): string[] {
  * its place; the other names go to the first promotion of that name. A sheet naming nothing
  * falls back on its own promotion.
  */
-export function promosNommees(promos: readonly Promotion[], f: Pick<Fiche, 'classes' | 'classe' | 'promoId'>): Promotion[] {
-  const noms = nomsDe(f);
+export function promosNommees(
+  promos: readonly Promotion[], f: Pick<Fiche, 'classes' | 'classe' | 'promoId'>, noms: readonly string[] = nomsDe(f),
+): Promotion[] {
   const propreId = texte(f.promoId);
   const propre = propreId ? promos.find((x) => x.id === propreId) : undefined;
   // The name that stands for the sheet's own promotion (none without `promoId`).
@@ -45,9 +46,9 @@ export function promotionDisparue(promos: readonly Promotion[], f: Pick<Fiche, '
   return nomsDe(f)[0] ?? '';
 }
 
-/** The sheet's promotions (`promosNommees`). */
+/** The sheet's promotions (`promosNommees`), named in `classes` only (its students are those of `classes`). */
 export function promosDeFiche(E: Pick<Espace, 'DATA' | 'promos'>, f: Fiche): Promotion[] {
-  return promosNommees(E.promos, f);
+  return promosNommees(E.promos, f, textes(f.classes).map((c) => c.trim()).filter(Boolean));
 }
 
 /** The students of the sheet's promotions (each promotion migrated first), each kept once by id, with his promotion. */
