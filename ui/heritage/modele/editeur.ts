@@ -138,19 +138,19 @@ function comparable(f: Fiche): Fiche {
 }
 
 /**
- * The saved sheet as the editor holds it once opened (shape migrated), kept per saved record while
- * the stored list stays the same (the list's actions change a saved record in place, then store
- * the list).
+ * The saved sheet's texts for the comparison, kept per saved record while the stored list stays the
+ * same (the list's actions change a saved record in place, then store the list): as stored, then
+ * canonical, then canonical once migrated to the current shape (as the editor holds it when opened).
  */
-interface Normalisee { liste: string | null; texte: string; canonique?: string }
-const sauvegardesNormalisees = new WeakMap<Fiche, Normalisee>();
+interface Comparaison { liste: string | null; texte: string; canonique?: string; migre?: string }
+const comparaisons = new WeakMap<Fiche, Comparaison>();
 
-function sauvegardeNormalisee(E: Pick<Espace, 'LS'>, enregistree: Fiche): Normalisee {
+function comparaison(E: Pick<Espace, 'LS'>, enregistree: Fiche): Comparaison {
   const liste = E.LS.brut(CLES.fiches);
-  let n = sauvegardesNormalisees.get(enregistree);
+  let n = comparaisons.get(enregistree);
   if (!n || n.liste !== liste || liste === null) {
-    n = { liste, texte: JSON.stringify(comparable(migF(structuredClone(enregistree)))) };
-    sauvegardesNormalisees.set(enregistree, n);
+    n = { liste, texte: JSON.stringify(comparable(enregistree)) };
+    comparaisons.set(enregistree, n);
   }
   return n;
 }
@@ -159,13 +159,17 @@ export function etatBrouillon(E: Pick<Espace, 'fiches' | 'F' | 'LS'>): EtatBroui
   const F = E.F;
   const enregistree = E.fiches.find((x) => x.id === F.id);
   if (!enregistree) return aDuContenu(F) ? 'nouveau' : 'a-jour';
-  const n = sauvegardeNormalisee(E, enregistree);
-  // The same text is the usual case and costs one serialisation; members written in another
-  // order (a level cleared then entered again) are told apart by the canonical text.
+  const n = comparaison(E, enregistree);
+  // The same text is the usual case and costs one serialisation. Members written in another order
+  // (a level cleared then entered again), or a sheet of an older shape migrated when opened, are
+  // told apart by the canonical texts.
   const brouillon = comparable(F);
   if (JSON.stringify(brouillon) === n.texte) return 'a-jour';
-  n.canonique ??= jsonCanonique(JSON.parse(n.texte));
-  return jsonCanonique(brouillon) === n.canonique ? 'a-jour' : 'modifie';
+  const canonique = jsonCanonique(brouillon);
+  n.canonique ??= jsonCanonique(comparable(enregistree));
+  if (canonique === n.canonique) return 'a-jour';
+  n.migre ??= jsonCanonique(comparable(migF(structuredClone(enregistree))));
+  return canonique === n.migre ? 'a-jour' : 'modifie';
 }
 
 export function estEnregistree(E: Pick<Espace, 'fiches' | 'F'>): boolean {

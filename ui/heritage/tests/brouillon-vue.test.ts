@@ -90,6 +90,17 @@ describe('what the draft holds that the list lacks', () => {
     $('#liste-nouvelle')!.click();
     expect([dialogue(), etatBrouillon(E)]).toEqual([null, 'a-jour']);
   });
+
+  it('a sheet saved with members an older shape would drop (a grouping\'s critère) is unchanged once saved', () => {
+    const { E } = liste('inchangé');
+    E.F.ops = [{ id: 'g1', libelle: 'Assembler', critere: 'Assembler', livrables: [] }];
+    E.F.items = [{ ...item('C1.1'), op: 'g1' }, { ...item('C1.2'), op: 'g1' }];
+    save(E);
+    expect(etatBrouillon(E)).toBe('modifie');
+    E.fiches[0] = structuredClone(E.F);
+    saveFiches(E);
+    expect(etatBrouillon(E)).toBe('a-jour');
+  });
 });
 
 describe('an action that replaces the draft', () => {
@@ -178,7 +189,7 @@ describe('the way back to unsaved changes', () => {
     expect($('.notice-brouillon p')!.textContent).toBe('« Fiche 1 » a des modifications qui ne sont pas enregistrées dans « Mes évaluations ».');
     $('#brouillon-reprendre')!.click();
     expect([c.ui.tab, E.F.res.s1]).toEqual(['new', NIVEAU]);
-    expect($('.ligne-etat .marque-modifiee')!.textContent).toBe('Modifications non enregistrées');
+    expect($('#ed-marque-modifiee')!.textContent).toBe('Modifications non enregistrées');
     afficherOnglet(c, 'saved');
     $('#brouillon-enregistrer-liste')!.click();
     expect(lire(m, 'dnmade.fiches')[0].res).toEqual({ s1: NIVEAU });

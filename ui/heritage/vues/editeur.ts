@@ -73,7 +73,7 @@ export function piedEtape(c: Contexte, boutonEnregistrer: string): TemplateResul
 function marqueBrouillon(c: Contexte): TemplateResult | typeof nothing {
   const etat = etatBrouillon(c.E);
   if (etat === 'a-jour') return nothing;
-  return html` <span class="marque-modifiee">${etat === 'modifie' ? 'Modifications non enregistrées' : 'Pas encore enregistrée'}</span>`;
+  return html`<span class="marque-modifiee" id="ed-marque-modifiee">${etat === 'modifie' ? 'Modifications non enregistrées' : 'Pas encore enregistrée'}</span>`;
 }
 
 export function paintEditor(c: Contexte, hote: HTMLElement = document.getElementById('v-new')!): void {
@@ -87,7 +87,7 @@ export function paintEditor(c: Contexte, hote: HTMLElement = document.getElement
     html`<div class="editeur">
       <div class="editeur-haut">
         <button type="button" class="btn ghost" id="ed-retour" @click=${() => retourListe(c)}>← Mes évaluations</button>
-        <p class="ligne-etat">${ligneEtat(E)}${marqueBrouillon(c)}</p>
+        <p class="ligne-etat">${ligneEtat(E)}</p>${marqueBrouillon(c)}
       </div>
       <h1 class="titre-vue">${texte(E.F.titre).trim() || 'Sans titre'}</h1>
       <nav class="stepper" aria-label="Étapes de l'évaluation">
