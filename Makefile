@@ -9,7 +9,9 @@ ICONES     := $(abspath $(BUILD))/icones
 # A Node.js installed by the dependency script (when the system's is too old) comes first.
 export PATH := $(CURDIR)/.outils/node/node_modules/.bin:$(PATH)
 
-SOURCES_UI := $(shell find ui/src ui/heritage ui/assets -type f 2>/dev/null) ui/index.html \
+# The interface's source folders (the tests are not part of the bundles).
+DOSSIERS_UI := $(addprefix ui/,socle coffre espace echange droits exemple demarrage assets)
+SOURCES_UI := $(shell find $(DOSSIERS_UI) -type f 2>/dev/null) ui/index.html \
               ui/vite.config.ts ui/configuration-vite.ts ui/scripts/construire.mjs ui/package-lock.json config/zelmo.json
 
 .PHONY: all dependances interface icones build run test test-cpp test-ui test-navigateur test-application \

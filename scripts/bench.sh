@@ -9,7 +9,7 @@ echo "==== Démarrage ===="
 python3 scripts/banc_demarrage.py "$BUILD"
 
 echo "==== Chargement de l'espace de travail (8 mentions, 40 promotions, 2 000 fiches) ===="
-(cd ui && npx vitest bench --run heritage/chargement.bench.ts)
+(cd ui && npx vitest bench --run tests/bench/chargement.bench.ts)
 
 echo "==== Frappe dans le brouillon avec 2 000 fiches enregistrées ===="
 (cd ui && npx vitest bench --run tests/bench/frappe.bench.ts)

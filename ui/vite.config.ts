@@ -13,7 +13,7 @@ export default defineConfig({
     rolldownOptions: { output: { codeSplitting: false } },
   },
   test: {
-    include: ['tests/unitaires/**/*.test.ts', 'heritage/**/*.test.ts', 'src/**/*.test.ts'],
+    include: ['tests/**/*.test.ts'],
     environment: 'node',
     // Time guards only catch hangs: a first import of the workspace takes seconds on a loaded machine.
     testTimeout: 60_000,

@@ -1,5 +1,6 @@
-// Builds the interface into one folder: index.html and the hashed newer-layer files under
-// assets/, then the legacy layer as one ordinary script under heritage/.
+// Builds the interface into one folder: index.html and the boot bundle's hashed files under
+// assets/ (from demarrage/main.ts), then the workspace as one ordinary script under heritage/
+// (from espace/application.ts), the path the boot loads it from.
 import { build } from 'vite';
 import { resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -17,7 +18,7 @@ await build({
     emptyOutDir: false,
     copyPublicDir: false,
     lib: {
-      entry: resolve(racine, 'heritage/application.ts'),
+      entry: resolve(racine, 'espace/application.ts'),
       formats: ['iife'],
       name: 'zelmoHeritage',
       fileName: () => 'application.js',

@@ -4,9 +4,9 @@
 // text did not change. Target: at most 2 times the floor.
 // Run: cd ui && npx vitest bench --run tests/bench/frappe.bench.ts
 import { bench, describe } from 'vitest';
-import { MagasinEntrees, type Entrees } from '../../src/magasin';
-import { EnregistreurDiffere, minuterie } from '../../src/enregistreur';
-import { creerGestionnaireChangement } from '../../src/acces';
+import { MagasinEntrees, type Entrees } from '../../socle/magasin';
+import { EnregistreurDiffere, minuterie } from '../../coffre/enregistreur';
+import { creerGestionnaireChangement } from '../../coffre/acces';
 
 const fiches = JSON.stringify(
   Array.from({ length: 2000 }, (_, i) => ({

@@ -89,7 +89,7 @@ export async function referentielDefaut() {
     root: racine,
     configFile: false,
     logLevel: 'warn',
-    build: { write: false, lib: { entry: 'heritage/modele/referentiel-defaut.ts', formats: ['es'], fileName: 'referentiel' } },
+    build: { write: false, lib: { entry: 'espace/modele/referentiel-defaut.ts', formats: ['es'], fileName: 'referentiel' } },
   });
   const code = (Array.isArray(r) ? r[0] : r).output[0].code;
   const module = await import(`data:text/javascript;base64,${Buffer.from(code).toString('base64')}`);

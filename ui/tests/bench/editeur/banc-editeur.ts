@@ -4,16 +4,16 @@
 // measure includes the layout it causes. The floor is a bare render of the same rows' text, one
 // element per row. Measures are interleaved; the medians are left in `window.resultatsBanc`.
 import { render } from 'lit-html';
-import { detecterAppareil } from '../../../heritage/modele/appareil';
-import { chargerEspace } from '../../../heritage/modele/espace';
-import { cadrePick, pickProgress, toggleComp } from '../../../heritage/modele/etape-competences';
-import { lignesOf, ligTitre, setLibelle } from '../../../heritage/modele/formulation';
-import { creerUi } from '../../../heritage/modele/interface';
-import { REF_DEFAULT } from '../../../heritage/modele/referentiel-defaut';
-import type { Fiche, Item } from '../../../heritage/modele/types';
-import type { Contexte } from '../../../heritage/vues/contexte';
-import { etapeCompetences } from '../../../heritage/vues/etape-competences';
-import { etapeFormulation } from '../../../heritage/vues/etape-formulation';
+import { detecterAppareil } from '../../../espace/modele/appareil';
+import { chargerEspace } from '../../../espace/modele/espace';
+import { cadrePick, pickProgress, toggleComp } from '../../../espace/modele/etape-competences';
+import { lignesOf, ligTitre, setLibelle } from '../../../espace/modele/formulation';
+import { creerUi } from '../../../espace/modele/interface';
+import { REF_DEFAULT } from '../../../espace/modele/referentiel-defaut';
+import type { Fiche, Item } from '../../../espace/modele/types';
+import type { Contexte } from '../../../espace/vues/contexte';
+import { etapeCompetences } from '../../../espace/vues/etape-competences';
+import { etapeFormulation } from '../../../espace/vues/etape-formulation';
 import { chrono, med, neuf, plancherListe as plancher } from '../page-banc';
 
 const ANNEE = new Date().getMonth() >= 8 ? new Date().getFullYear() : new Date().getFullYear() - 1;

@@ -5,20 +5,20 @@
 // many text elements as the view shows it (one list item per row, one span per piece of text). Also one gauge keystroke: the level stored, the draft saved, step 4 repainted.
 // Measures are interleaved; the medians are left in `window.resultatsBanc`.
 import { render } from 'lit-html';
-import { detecterAppareil } from '../../../heritage/modele/appareil';
-import { studentsOf } from '../../../heritage/modele/eleves-fiche';
-import { chargerEspace, save } from '../../../heritage/modele/espace';
-import { classesDisp } from '../../../heritage/modele/etablissement';
-import { lignesOf } from '../../../heritage/modele/formulation';
-import { creerUi } from '../../../heritage/modele/interface';
-import { REF_DEFAULT } from '../../../heritage/modele/referentiel-defaut';
-import { EST_LBL, estOf, nbNiveaux, pasClavier, pctOf, pctTxt, setPct } from '../../../heritage/modele/resultats';
-import { ST_LBL, statutOf } from '../../../heritage/modele/statuts';
-import { friseTexte } from '../../../heritage/modele/suivi';
-import type { Fiche, Item } from '../../../heritage/modele/types';
-import type { Contexte } from '../../../heritage/vues/contexte';
-import { etapeEleves } from '../../../heritage/vues/etape-eleves';
-import { paintList } from '../../../heritage/vues/liste';
+import { detecterAppareil } from '../../../espace/modele/appareil';
+import { studentsOf } from '../../../espace/modele/eleves-fiche';
+import { chargerEspace, save } from '../../../espace/modele/espace';
+import { classesDisp } from '../../../espace/modele/etablissement';
+import { lignesOf } from '../../../espace/modele/formulation';
+import { creerUi } from '../../../espace/modele/interface';
+import { REF_DEFAULT } from '../../../espace/modele/referentiel-defaut';
+import { EST_LBL, estOf, nbNiveaux, pasClavier, pctOf, pctTxt, setPct } from '../../../espace/modele/resultats';
+import { ST_LBL, statutOf } from '../../../espace/modele/statuts';
+import { friseTexte } from '../../../espace/modele/suivi';
+import type { Fiche, Item } from '../../../espace/modele/types';
+import type { Contexte } from '../../../espace/vues/contexte';
+import { etapeEleves } from '../../../espace/vues/etape-eleves';
+import { paintList } from '../../../espace/vues/liste';
 import { chronoPageVide, med, neuf } from '../page-banc';
 
 const ANNEE = new Date().getMonth() >= 8 ? new Date().getFullYear() : new Date().getFullYear() - 1;

@@ -4,15 +4,15 @@
 // causes. The floor is JSON.parse of the stored sheets plus a bare render of the same rows' text
 // (one element per row). Measures are interleaved; the medians are left in `window.resultatsBanc`.
 import { render } from 'lit-html';
-import { detecterAppareil } from '../../../heritage/modele/appareil';
-import { chargerEspace } from '../../../heritage/modele/espace';
-import { creerUi } from '../../../heritage/modele/interface';
-import { cadreProg, ETAT_COMP_LBL, ETAT_EVAL_LBL, vueEleve, vuePromo } from '../../../heritage/modele/progression';
-import { compsFor } from '../../../heritage/modele/referentiel';
-import { REF_DEFAULT } from '../../../heritage/modele/referentiel-defaut';
-import type { Fiche, Item } from '../../../heritage/modele/types';
-import type { Contexte } from '../../../heritage/vues/contexte';
-import { paintProg } from '../../../heritage/vues/progression';
+import { detecterAppareil } from '../../../espace/modele/appareil';
+import { chargerEspace } from '../../../espace/modele/espace';
+import { creerUi } from '../../../espace/modele/interface';
+import { cadreProg, ETAT_COMP_LBL, ETAT_EVAL_LBL, vueEleve, vuePromo } from '../../../espace/modele/progression';
+import { compsFor } from '../../../espace/modele/referentiel';
+import { REF_DEFAULT } from '../../../espace/modele/referentiel-defaut';
+import type { Fiche, Item } from '../../../espace/modele/types';
+import type { Contexte } from '../../../espace/vues/contexte';
+import { paintProg } from '../../../espace/vues/progression';
 import { chronoPageVide, med, neuf, plancherListe } from '../page-banc';
 
 const ANNEE = new Date().getMonth() >= 8 ? new Date().getFullYear() : new Date().getFullYear() - 1;

@@ -5,14 +5,14 @@
 // and cells as plain text for the table. Measures are interleaved; the
 // medians are left in `window.resultatsBanc`.
 import { render } from 'lit-html';
-import { detecterAppareil } from '../../../heritage/modele/appareil';
-import { chargerEspace } from '../../../heritage/modele/espace';
-import { segmentsRadial, SANS_FILTRE, tableCompSemestres } from '../../../heritage/modele/explorateur';
-import { creerUi } from '../../../heritage/modele/interface';
-import { REF_DEFAULT } from '../../../heritage/modele/referentiel-defaut';
-import type { Espace, Vue } from '../../../heritage/modele/types';
-import type { Contexte } from '../../../heritage/vues/contexte';
-import { paintRadial, tableComp } from '../../../heritage/vues/explorateur';
+import { detecterAppareil } from '../../../espace/modele/appareil';
+import { chargerEspace } from '../../../espace/modele/espace';
+import { segmentsRadial, SANS_FILTRE, tableCompSemestres } from '../../../espace/modele/explorateur';
+import { creerUi } from '../../../espace/modele/interface';
+import { REF_DEFAULT } from '../../../espace/modele/referentiel-defaut';
+import type { Espace, Vue } from '../../../espace/modele/types';
+import type { Contexte } from '../../../espace/vues/contexte';
+import { paintRadial, tableComp } from '../../../espace/vues/explorateur';
 import { chrono, med, neuf, plancherListe as plancher } from '../page-banc';
 
 type Source = {

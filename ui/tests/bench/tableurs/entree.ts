@@ -1,11 +1,11 @@
 // What the spreadsheet benchmark runs, bundled as the interface ships it: a workspace holding one
 // saved sheet of 35 students and 12 lines (two groupings, observations, appreciations), and the
 // export's own steps (the sheet made current, its content read, the workbook built and written).
-import { buildXlsx, feuilleClasse, feuilleCompetences, feuilleEvaluation, texteCellule } from '../../../heritage/documents/tableur';
-import { chargerEspace } from '../../../heritage/modele/espace';
-import { avecFicheExportee, contenuDocument } from '../../../heritage/modele/export';
-import { REF_DEFAULT } from '../../../heritage/modele/referentiel-defaut';
-import type { Espace, Fiche, Item } from '../../../heritage/modele/types';
+import { buildXlsx, feuilleClasse, feuilleCompetences, feuilleEvaluation, texteCellule } from '../../../espace/documents/tableur';
+import { chargerEspace } from '../../../espace/modele/espace';
+import { avecFicheExportee, contenuDocument } from '../../../espace/modele/export';
+import { REF_DEFAULT } from '../../../espace/modele/referentiel-defaut';
+import type { Espace, Fiche, Item } from '../../../espace/modele/types';
 
 export { buildXlsx };
 

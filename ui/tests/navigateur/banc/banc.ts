@@ -1,20 +1,20 @@
 // A bench for the browser tests: the page's own markup and style sheets, and the newer layer's
 // screens driven one by one over a scripted command channel, so that the vault screens (which
 // only the shell reaches) can be shown in a plain browser.
-import '../../../src/polices';
+import '../../../demarrage/polices';
 import '../../../assets/style.css';
-import { afficherEcransCoffre, demanderIdentite } from '../../../src/ecrans-coffre';
-import { ouvrirCompte } from '../../../src/compte';
-import { afficherBandeauEnregistrement } from '../../../src/bandeau';
-import { ErreurDuCoffre, type CodeErreur } from '../../../src/client-coffre';
-import { creerAcces, creerGestionnaireChangement, CLE_FICHES, type Acces } from '../../../src/acces';
-import { MagasinEntrees, type Entrees } from '../../../src/magasin';
-import { EnregistreurDiffere, minuterie } from '../../../src/enregistreur';
-import { installerPont } from '../../../src/pont';
-import { afficherBoutonEchange } from '../../../src/ecran-echange';
-import { suivreExemple } from '../../../src/ecran-retrait-exemple';
-import { afficherAccueil } from '../../../src/accueil';
-import { afficherPanneauDonnees, rappelerConservation } from '../../../src/ecran-droits-eleves';
+import { afficherEcransCoffre, demanderIdentite } from '../../../coffre/ecrans-coffre';
+import { ouvrirCompte } from '../../../coffre/compte';
+import { afficherBandeauEnregistrement } from '../../../coffre/bandeau';
+import { ErreurDuCoffre, type CodeErreur } from '../../../coffre/client-coffre';
+import { creerAcces, creerGestionnaireChangement, CLE_FICHES, type Acces } from '../../../coffre/acces';
+import { MagasinEntrees, type Entrees } from '../../../socle/magasin';
+import { EnregistreurDiffere, minuterie } from '../../../coffre/enregistreur';
+import { installerPont } from '../../../demarrage/pont';
+import { afficherBoutonEchange } from '../../../echange/ecran-echange';
+import { suivreExemple } from '../../../exemple/ecran-retrait-exemple';
+import { afficherAccueil } from '../../../demarrage/accueil';
+import { afficherPanneauDonnees, rappelerConservation } from '../../../droits/ecran-droits-eleves';
 
 const reponses = new Map<string, { ok: boolean; valeur: unknown }>();
 
