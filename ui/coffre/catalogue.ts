@@ -1,7 +1,7 @@
 // The catalogue of frameworks that an exchange compares: one entry per diploma and per framework
 // state (working framework, then each version), each with its projected framework and the
 // fingerprint of its readable content; the comparison key of names; a sheet's framework (`base`).
-import { jsonCanonique } from './journal';
+import { jsonCanonique } from '../socle/json-canonique';
 import type { Entrees } from '../socle/magasin';
 import { estIdentifiant, estObjet, lireJson, membre, poser, type Objet } from '../socle/json-sur';
 

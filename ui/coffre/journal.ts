@@ -1,5 +1,6 @@
 // The change journal ("zelmo.modifications"): which saved evaluation changed last, when and by
-// whom, and the canonical JSON text that decides whether an evaluation's model changed.
+// whom; an evaluation changed when the canonical text of its model changed.
+import { jsonCanonique } from '../socle/json-canonique';
 
 export interface EntreeJournal {
   le: string;
@@ -9,20 +10,6 @@ export type Journal = Map<string, EntreeJournal>;
 
 /** Members of a saved sheet that belong to its students, not to its model. */
 const MEMBRES_PAR_ELEVE = ['res', 'eleves', 'eleveIds', 'eleveId', 'restit', 'suivi', 'date', 'promoId', 'refV'];
-
-/** Canonical JSON: members sorted by UTF-16 code units, no white space outside strings. */
-export function jsonCanonique(valeur: unknown): string {
-  if (Array.isArray(valeur)) return '[' + valeur.map((v) => jsonCanonique(v)).join(',') + ']';
-  if (valeur !== null && typeof valeur === 'object') {
-    const objet = valeur as Record<string, unknown>;
-    const cles = Object.keys(objet)
-      .filter((k) => objet[k] !== undefined)
-      .sort((a, b) => (a < b ? -1 : a > b ? 1 : 0));
-    return '{' + cles.map((k) => JSON.stringify(k) + ':' + jsonCanonique(objet[k])).join(',') + '}';
-  }
-  // Functions and symbols have no JSON text either: like undefined, they are written as null.
-  return JSON.stringify(valeur) ?? 'null';
-}
 
 /** A sheet without its per-student members; its `id` is written again, last. */
 export function modeleEvaluation(fiche: Record<string, unknown>): Record<string, unknown> {

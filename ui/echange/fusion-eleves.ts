@@ -3,7 +3,7 @@
 // ones only on request; the preview the receive screen shows, and the application to the entries.
 import { fichesDe, memeDiplome, normaliserComparaison } from '../coffre/catalogue';
 import type { ElementEvaluation, ElementPromotion, FichierEchange } from './fichier-echange';
-import { jsonCanonique } from '../coffre/journal';
+import { jsonCanonique } from '../socle/json-canonique';
 import { copie, estIdentifiant, estObjet, lireJson, membre, possede, poser, type Objet } from '../socle/json-sur';
 import type { Entrees } from '../socle/magasin';
 import type { DiplomeConnu, Generateur, ReferentielsArrivants } from './fusion-referentiels';

@@ -14,7 +14,7 @@ import {
 } from '../coffre/catalogue';
 import type { ElementReferentiel, FichierEchange, Structure } from './fichier-echange';
 import { quatreTableaux } from './fichier-echange';
-import { jsonCanonique } from '../coffre/journal';
+import { jsonCanonique } from '../socle/json-canonique';
 import { copie, estObjet, lireJson, membre, poser, type Objet } from '../socle/json-sur';
 import type { Entrees } from '../socle/magasin';
 

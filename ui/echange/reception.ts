@@ -5,7 +5,8 @@ import { cleReferentiel, fichesDe, type Catalogue } from '../coffre/catalogue';
 import type { ElementEvaluation, FichierEchange } from './fichier-echange';
 import { appliquerDonneesEleves } from './fusion-eleves';
 import { appliquerReferentiels, etatReferentiel, genererIdentifiant, type EtatReferentiel, type Generateur, type LigneReferentiel } from './fusion-referentiels';
-import { ecrireJournal, jsonCanonique, lireJournal, modeleEvaluation, type Journal } from '../coffre/journal';
+import { ecrireJournal, lireJournal, modeleEvaluation, type Journal } from '../coffre/journal';
+import { jsonCanonique } from '../socle/json-canonique';
 import { copie, estIdentifiant, estObjet, lireJson, possede, poser, type Objet } from '../socle/json-sur';
 import type { Entrees } from '../socle/magasin';
 

@@ -2,7 +2,7 @@
 // loading, recorded by the loader at each loading. Kept light (no DOM, few imports): the workspace
 // layer's loader records it, the newer layer reads it to remove the example.
 import type { Entrees } from './magasin';
-import { jsonCanonique } from '../coffre/journal';
+import { jsonCanonique } from './json-canonique';
 
 export const CLE_EXEMPLE = 'zelmo.exemple';
 export const PREFIXE_ESPACE = 'dnmade.';

@@ -13,7 +13,7 @@ import type { Ui } from './interface';
 import { semSuggere } from './semestre-fiche';
 import { evalStats } from './statuts';
 import type { Donnees, Espace, Fiche, Referentiel } from './types';
-import { jsonCanonique } from '../../coffre/journal';
+import { jsonCanonique } from '../../socle/json-canonique';
 import { estObjet, objets, texte, textes } from './valeurs';
 import { computeREF, mentionDeFiche, versionPourF } from './versions';
 

@@ -12,7 +12,7 @@ import {
   promotionDeFiche,
   versionDeReference,
 } from '../../coffre/catalogue';
-import { jsonCanonique } from '../../coffre/journal';
+import { jsonCanonique } from '../../socle/json-canonique';
 import { catalogueDe, donnees, entreesDe, type Brut } from '../echange/echange-atelier';
 
 describe('normaliserComparaison', () => {

@@ -1,6 +1,7 @@
 // The change journal and canonical JSON.
 import { describe, expect, it } from 'vitest';
-import { ecrireJournal, jsonCanonique, journaliserModifications, lireJournal, modeleEvaluation } from '../../coffre/journal';
+import { ecrireJournal, journaliserModifications, lireJournal, modeleEvaluation } from '../../coffre/journal';
+import { jsonCanonique } from '../../socle/json-canonique';
 
 const T0 = '2026-01-05T08:00:00.000Z';
 const T1 = '2026-01-06T09:30:00.123Z';
