@@ -2,15 +2,16 @@
 // semester's competencies, their coverage by the saved sheets and the spread of the students'
 // latest levels) or, with the module Élèves, the student view (his evaluations of the semester,
 // the trajectory of each competency, the DN MADE stages, his position in the class). Every figure
-// comes from modele/progression; this module only draws it.
+// comes from the model's progression modules; this module only draws it.
 import { html, nothing, render, type TemplateResult } from 'lit-html';
 import { nivColor } from '../modele/echelles';
 import { vueMention } from '../modele/espace';
+import { echelleRef, type EchelleRef } from '../modele/niveaux-reference';
+import { cadreProg, choisirPromoProg, optionsPromos, type Cadre, type EtatProg, type FiltreComp } from '../modele/progression';
+import { aideEleve, ETAT_EVAL_LBL, PAS_DE_NIVEAU, vueEleve, type LigneAcq } from '../modele/progression-eleve';
 import {
-  AIDE_PROMO, aideEleve, cadreProg, choisirPromoProg, echelleRef, ETAT_COMP_LBL, ETAT_EVAL_LBL, lignePromo, optionsPromos, PAS_DE_NIVEAU,
-  RIEN_A_AFFICHER, titreRepartition, vueEleve, vuePromo, type Cadre, type EchelleRef, type EtatProg, type FiltreComp, type LigneAcq,
-  type LigneComp, type VuePromo,
-} from '../modele/progression';
+  AIDE_PROMO, ETAT_COMP_LBL, lignePromo, RIEN_A_AFFICHER, titreRepartition, vuePromo, type LigneComp, type VuePromo,
+} from '../modele/progression-promo';
 import { dateCourte } from '../modele/suivi';
 import type { Promotion } from '../modele/types';
 import '../progression.css';

@@ -1,12 +1,12 @@
-// The progression rules: the reference scale and the threshold, the promotions and semesters
-// offered (never above S6), the promotion view (coverage, latest levels by date, states, the
-// teacher restriction) and the student view (states of his evaluations, trajectories by dateOf,
-// DN MADE stages, class position).
+// The progression rules: the promotions and semesters offered (never above S6), the promotion view
+// (coverage, latest levels by date, states, the teacher restriction) and the student view (states
+// of his evaluations, trajectories by dateOf, DN MADE stages, class position).
 import { describe, expect, it } from 'vitest';
-import { normaliserEchelles } from '../../espace/modele/echelles';
-import {
-  arrondi, cadreProg, choisirPromoProg, creerEtatProg, dateOf, dnPalier, echelleRef, etatEval, seuil, versRef, vueEleve, vuePromo, type EtatProg,
-} from '../../espace/modele/progression';
+import { echelleRef } from '../../espace/modele/niveaux-reference';
+import { cadreProg, choisirPromoProg, creerEtatProg, type EtatProg } from '../../espace/modele/progression';
+import { dnPalier, etatEval, vueEleve } from '../../espace/modele/progression-eleve';
+import { dateOf } from '../../espace/modele/progression-fiches';
+import { vuePromo } from '../../espace/modele/progression-promo';
 import { compsFor } from '../../espace/modele/referentiel';
 import type { Espace, Fiche, Item, Promotion } from '../../espace/modele/types';
 import { atelier, idEc } from './atelier';
@@ -36,35 +36,7 @@ function compDe(E: Espace, sem: string, aussi?: string, jamais?: string): string
   return compsFor(E.REF, sem).find((c) => (!aussi || c.ecs.some((e) => e.sem === aussi)) && (!jamais || c.ecs.every((e) => e.sem !== jamais)))!.code;
 }
 
-describe('the reference scale', () => {
-  it.each([
-    // level, levels of the sheet, levels of the reference, carried level
-    [1, 3, 4, 2], [0, 4, 4, 0], [3, 4, 4, 3], [2, 4, 4, 2], [1, 2, 4, 3], [0, 2, 4, 0], [1, 5, 4, 1], [2, 5, 4, 2], [3, 5, 4, 2],
-    [9, 4, 4, 3], [2, 3, 3, 2],
-    // A one-level sheet's only level stays the lowest, never another scale's top; onto one level, all is 0.
-    [0, 1, 4, 0], [0, 1, 3, 0], [0, 1, 1, 0], [3, 4, 1, 0],
-  ])('level %i of %i carried onto %i levels is %i', (v, N, NL, attendu) => {
-    expect(versRef(v, N, NL)).toBe(attendu);
-  });
-
-  it('rounds halves up', () => {
-    expect([1.5, -0.5, 2.49, 0.5].map(arrondi)).toEqual([2, 0, 2, 1]);
-  });
-
-  it.each([[4, 2], [3, 1], [5, 2], [6, 3], [2, 1], [1, 1]])('threshold on %i levels is %i, never below 1', (NL, thr) => {
-    expect(seuil(NL)).toBe(thr);
-  });
-
-  it.each([
-    // default scale, custom labels, label at the threshold, acquisition applicable
-    ['maitrise', undefined, 'Satisfaisant', true], ['acq', undefined, 'Acquis', true],
-    // One level: the threshold 1 is beyond the scale, nothing is ever acquired.
-    ['note', undefined, undefined, false], ['libre', undefined, undefined, false], ['libre', ['Non', 'Oui'], 'Oui', true],
-  ] as const)('the default scale %s (%j) names its threshold %s; acquisition applies: %s', (def, libre, label, acquisition) => {
-    const r = echelleRef({ ECH: normaliserEchelles({ actifs: [def], def, libre }) });
-    expect([r.LV[r.thr], r.acquisition]).toEqual([label, acquisition]);
-  });
-
+describe('the DN MADE stages and the order of sheets', () => {
   it('names the years\' levels from the framework, else Initié, Guidé, Autonome', () => {
     const meta = (niveaux: unknown[]) => ({ meta: { niveaux } }) as never;
     expect([1, 2, 3, 4].map((a) => dnPalier(meta([]), a))).toEqual(['Initié', 'Guidé', 'Autonome', 'Année 4']);
