@@ -12,6 +12,7 @@ import { uid } from './identifiants';
 import type { Ui } from './interface';
 import { semSuggere } from './semestre-fiche';
 import { evalStats } from './statuts';
+import { suiviOf } from './suivi';
 import type { Donnees, Espace, Fiche, Referentiel } from './types';
 import { jsonCanonique } from '../../socle/json-canonique';
 import { estObjet, objets, texte, textes } from './valeurs';
@@ -72,13 +73,6 @@ export function dupliquerFiche(E: Espace, ui: Ui, id: string, aujourdhui: string
   if (estObjet(f.suivi)) f.suivi.saisie = aujourdhui;
   save(E);
   return f;
-}
-
-/** The follow-up record, created when missing, its entry date filled when missing. */
-export function suiviOf(f: Fiche, aujourdhui: string = isoToday()): Record<string, unknown> {
-  if (!estObjet(f.suivi)) f.suivi = {};
-  if (!texte(f.suivi.saisie)) f.suivi.saisie = texte(f.date) || aujourdhui;
-  return f.suivi;
 }
 
 /**

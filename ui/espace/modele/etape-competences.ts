@@ -13,7 +13,6 @@ import { niveauSaisi, statutOf, ST_LBL, ST_RANK, type Statut } from './statuts';
 import { blocName, compsFor } from './referentiel';
 import type { Espace, Fiche, RefComp, Referentiel } from './types';
 import { estObjet, normaliser, texte, textes } from './valeurs';
-import type { FiltreProgres } from './interface';
 
 const s = (n: number) => (n > 1 ? 's' : '');
 
@@ -145,6 +144,9 @@ export function pickProgress(E: Pick<Espace, 'DATA' | 'promos' | 'MOD' | 'fiches
 export function couverteAuSemestre(p: Progres | undefined): boolean {
   return !!p && p.etat !== 'todo' && p.etat !== 'autre';
 }
+
+/** Step 2's progress filter: every competency, those left to evaluate, those already evaluated. */
+export type FiltreProgres = 'tout' | 'todo' | 'fait';
 
 export function passeFiltreProgres(pf: FiltreProgres, p: Progres | undefined): boolean {
   if (pf === 'tout' || !p) return pf === 'tout';

@@ -9,7 +9,6 @@
 // repaint or keystroke can meet the workspace in its borrowed state.
 import { anneeScolaire, isoToday } from './calendrier';
 import { ecNum } from './codes-ec';
-import { suiviOf } from './editeur';
 import { save, saveFiches, vueMention } from './espace';
 import { classesDisp, diplomeDe, dipDuree, dnLabel, promoAnneeAt } from './etablissement';
 import { migF } from './fiche';
@@ -18,7 +17,7 @@ import { ecEntry } from './referentiel';
 import { nbNiveaux, pctOf, pctTxt } from './resultats';
 import { studentsOf } from './eleves-fiche';
 import { dateFiche, lireIso } from './semestre-fiche';
-import { copierVersBrouillon } from './suivi';
+import { copierVersBrouillon, suiviOf } from './suivi';
 import type { Espace, Fiche, Item, Referentiel } from './types';
 import { copie, estObjet, objets, texte, textes, vide } from './valeurs';
 import { computeREF, mentionDeFiche } from './versions';

@@ -1,6 +1,7 @@
 // The interface state `ui` (never stored): the tab shown, the pane and choices of each tab, and the
 // one destructive button armed at a time. Also the tab bar's and the panes' labels.
 import { creerEtatRef, ZOOM_DEPART, type EtatRef } from './interface-referentiel';
+import type { FiltreProgres } from './etape-competences';
 import type { PromotionRetiree } from './gestion-promotions';
 import { creerEtatProg, type EtatProg } from './progression';
 
@@ -83,8 +84,6 @@ export interface Ui {
   /** The tab "Progression". */
   prog: EtatProg;
 }
-
-export type FiltreProgres = 'tout' | 'todo' | 'fait';
 
 export function creerUi(): Ui {
   return {

@@ -3,7 +3,6 @@
 // delete) and the two-click confirmation that lapses after six seconds (`armList`).
 import { asCourante, diplomeDe, etatPromoAt, promoShort } from './etablissement';
 import { anneeScolaire, isoToday } from './calendrier';
-import { suiviOf } from './editeur';
 import { DATE_INVALIDE, estDateIso, RENDU_AVANT } from './semestre-fiche';
 import { promosNommees } from './eleves-fiche';
 import { mesPromoIds } from './repartition';
@@ -15,6 +14,13 @@ import { estObjet, texte, textes, vide } from './valeurs';
 type Contexte = Pick<Espace, 'DATA' | 'promos' | 'MOD'>;
 
 const s = (n: number) => (n > 1 ? 's' : '');
+
+/** The follow-up record, created when missing, its entry date filled when missing. */
+export function suiviOf(f: Fiche, aujourdhui: string = isoToday()): Record<string, unknown> {
+  if (!estObjet(f.suivi)) f.suivi = {};
+  if (!texte(f.suivi.saisie)) f.suivi.saisie = texte(f.date) || aujourdhui;
+  return f.suivi;
+}
 
 /** The five steps of the frieze. */
 export const ST_STEPS = ['Préparée', 'Distribuée', 'Rendue', 'Évaluée', 'Restituée'] as const;

@@ -6,11 +6,10 @@ import { live } from 'lit-html/directives/live.js';
 import { AIDE_COCHER } from '../modele/editeur';
 import {
   barreProgres, cadrePick, dateCourte, filtreTexte, parBloc, passeFiltreProgres, pickProgress, toggleComp, toutDecocher,
-  type Progres,
+  type FiltreProgres, type Progres,
 } from '../modele/etape-competences';
 import { save } from '../modele/espace';
 import { elevesAvecResultats, lignesOf, opDe, resultatsMasques } from '../modele/formulation';
-import type { FiltreProgres } from '../modele/interface';
 import type { RefComp } from '../modele/types';
 import { texte } from '../modele/valeurs';
 import { armerAvecDelai, delBtn, estArmeUi } from './armement';

@@ -5,7 +5,7 @@ import { statutOf, type Statut } from '../../espace/modele/statuts';
 import {
   actionTerminer, annulerFiche, armList, blocageTerminer, creerArmement, estArme, etatPas, friseTexte, friseTitre, menuPromos,
   nettoyerFiltre, pointsFrise, promosARestituer, restituerPromo, resumePromos, resumeSuivis, rouvrir, setChampSuivi, sfActive, sfDefaut,
-  sfMatch, sfTout, supprimerFiche, supprimerIndividuelles, terminer, valeurChampSuivi, visibleMoi,
+  sfMatch, sfTout, suiviOf, supprimerFiche, supprimerIndividuelles, terminer, valeurChampSuivi, visibleMoi,
 } from '../../espace/modele/suivi';
 import { affecter } from '../../espace/modele/repartition';
 import type { Fiche, Item } from '../../espace/modele/types';
@@ -37,6 +37,20 @@ describe('status rules, first that applies', () => {
   ])('%s', (_cas, champs, statut) => {
     const { E, f } = fiche(champs);
     expect(statutOf(E, f, T)).toBe(statut);
+  });
+});
+
+describe('the follow-up record', () => {
+  it.each<[string, Partial<Fiche>, Record<string, unknown>]>([
+    ['created, dated by the sheet', { date: '2025-10-01', suivi: undefined }, { saisie: '2025-10-01' }],
+    ['created, dated today when the sheet has no date', { date: '', suivi: undefined }, { saisie: T }],
+    ['an entry date filled when missing, the rest kept', { date: '2025-10-01', suivi: { distrib: '2025-10-02' } }, { distrib: '2025-10-02', saisie: '2025-10-01' }],
+    ['an entry date kept', { date: '2025-10-01', suivi: { saisie: '2025-09-20' } }, { saisie: '2025-09-20' }],
+    ['a record that is no object replaced', { date: '2025-10-01', suivi: 'abîmé' as never }, { saisie: '2025-10-01' }],
+  ])('%s', (_, champs, attendu) => {
+    const { f } = fiche(champs);
+    expect(suiviOf(f, T)).toEqual(attendu);
+    expect(f.suivi).toEqual(attendu);
   });
 });
 
