@@ -2,7 +2,8 @@
 // list ("charge un exemple"). The buttons keep the ids "bDemo" and "bDemo2": the newer layer hangs
 // the example's tracking and its "Retirer l'exemple" button on them.
 import { html, type TemplateResult } from 'lit-html';
-import { loadDemo, texteExempleCharge } from '../modele/exemple';
+import { texteExempleCharge } from '../modele/exemple/bilan';
+import { loadDemo } from '../modele/exemple/chargement';
 import { afficherOnglet } from './cadre';
 import type { Contexte } from './contexte';
 

@@ -17,7 +17,7 @@ import * as XLSX from 'xlsx';
 import JSZip from 'jszip';
 import { buildXlsx, type FormatTableur } from '../../espace/documents/tableur';
 import { avecFicheExportee, contenuDocument, type ContenuDocument } from '../../espace/modele/export';
-import { loadDemo } from '../../espace/modele/exemple';
+import { loadDemo } from '../../espace/modele/exemple/chargement';
 import { contenu } from './export-fixtures';
 import { espace } from './outils';
 import { lot, PYTHON, sauter, SCHEMAS } from './libreoffice';

@@ -2,7 +2,8 @@
 // work in between, and one student's export and erasure in a workspace filled by the example.
 import { describe, expect, it } from 'vitest';
 import { persistData } from '../../espace/modele/espace';
-import { CLE_EXEMPLE, loadDemo } from '../../espace/modele/exemple';
+import { loadDemo } from '../../espace/modele/exemple/chargement';
+import { CLE_EXEMPLE } from '../../espace/modele/exemple/instantane';
 import type { Espace, Fiche, Promotion } from '../../espace/modele/types';
 import { effacerEleve, extraireDonneesEleve, listerEleves, normaliserComparaison } from '../../droits/donnees-eleve';
 import { lireInstantane, retirerExemple } from '../../exemple/retrait-exemple';

@@ -1,9 +1,12 @@
 import { describe, expect, it } from 'vitest';
 import { persistData, saveFiches, savePromos } from '../../espace/modele/espace';
-import {
-  ajouterJours, CLE_EXEMPLE, demoRng, ELEVES_ANNEE1, ELEVES_ANNEE2, ENSEIGNANTS_ETENDU, ENSEIGNANTS_EXEMPLE, FICHES_EXEMPLE, genEtendu,
-  loadDemo, nomGenere, texteExempleCharge,
-} from '../../espace/modele/exemple';
+import { texteExempleCharge } from '../../espace/modele/exemple/bilan';
+import { loadDemo } from '../../espace/modele/exemple/chargement';
+import { FICHES_EXEMPLE } from '../../espace/modele/exemple/fiches-travaillees';
+import { demoRng, genEtendu } from '../../espace/modele/exemple/generateurs';
+import { CLE_EXEMPLE } from '../../espace/modele/exemple/instantane';
+import { ajouterJours } from '../../espace/modele/exemple/jours';
+import { ELEVES_ANNEE1, ELEVES_ANNEE2, ENSEIGNANTS_ETENDU, ENSEIGNANTS_EXEMPLE, nomGenere } from '../../espace/modele/exemple/personnes';
 import { lignesOf } from '../../espace/modele/formulation';
 import type { Espace, Fiche, Promotion } from '../../espace/modele/types';
 import { espace, lire, type MagasinEssai } from './outils';
