@@ -11,9 +11,10 @@ import { dechiffrerFichierEchange, messageErreur } from '../coffre/client-coffre
 import { ouvrirDialogue, type Dialogue } from '../socle/dialogue';
 import { dialogueTransfert } from '../coffre/ecrans-coffre';
 import {
-  composerFichierEchange, ecrireFichierEchange, estCodeLecture, MESSAGES_LECTURE, offreEnvoi, ouvrirFichierRecu,
+  composerFichierEchange, estCodeLecture, MESSAGES_LECTURE, offreEnvoi,
   type FichierEchange,
 } from './fichier-echange';
+import { ecrireFichierEchange, ouvrirFichierRecu } from './fichier-disque';
 import { prendreFichierLancement } from '../coffre/fichier-lancement';
 import { apercuDonneesEleves, type LigneDonneesEleves } from './fusion-eleves';
 import { comparerReferentiels, referentielsArrivants, type EtatReferentiel, type LigneReferentiel } from './fusion-referentiels';

@@ -3,7 +3,6 @@
 // selection, writing it plain or sealed, and reading a received one back to validated shapes.
 import {
   baseDeFiche,
-  CLE_DONNEES,
   contenuLisible,
   fichesDe,
   KINDS,
@@ -16,8 +15,7 @@ import {
   type Catalogue,
   type EntreeCatalogue,
 } from '../coffre/catalogue';
-import { enregistrerFichierProtege, ouvrirFichierEchange } from '../coffre/client-coffre';
-import { invoquerBrut } from '../socle/canal';
+import { CLE_JOURNAL, CLES } from '../socle/cles';
 import { normaliserNom } from '../coffre/identite';
 import { lireJournal, modeleEvaluation } from '../coffre/journal';
 import { copie, estIdentifiant, estObjet, lireJson, membre, poser, type Objet } from '../socle/json-sur';
@@ -133,9 +131,9 @@ export function composerFichierEchange(
   diplomesChoisis: Iterable<string>,
   avecEleves: boolean,
 ): FichierEchange {
-  const donnees = lireJson(entrees[CLE_DONNEES]);
+  const donnees = lireJson(entrees[CLES.data]);
   const promos = promotionsDe(entrees);
-  const journal = lireJournal(entrees['zelmo.modifications']);
+  const journal = lireJournal(entrees[CLE_JOURNAL]);
   const diplomes = diplomesDe(donnees);
   const evaluations: ElementEvaluation[] = [];
   const promotions: ElementPromotion[] = [];
@@ -340,36 +338,4 @@ export function lireFichierEchange(texte: string, protege: boolean): FichierEcha
 
 export function estCodeLecture(v: FichierEchange | CodeLecture): v is CodeLecture {
   return typeof v === 'string';
-}
-
-/**
- * Writes the file: plain through the document save (a failure there is a French sentence), or,
- * with students, sealed under the sender's password. False when the user dismissed the dialog.
- */
-export async function ecrireFichierEchange(fichier: FichierEchange, motDePasse: string | null): Promise<boolean> {
-  const texte = texteFichierEchange(fichier);
-  if (motDePasse === null) {
-    return (await invoquerBrut<boolean>('enregistrer_fichier', new TextEncoder().encode(texte), NOM_FICHIER_ECHANGE)) === true;
-  }
-  return enregistrerFichierProtege(NOM_FICHIER_ECHANGE, texte, motDePasse);
-}
-
-/**
- * Opens a received file: the open dialog, then, for a sealed file, the password asked through
- * `demanderMotDePasse` (which opens the text itself, or answers null when the user gives up).
- * Null when the user cancelled; else the file or its reading code. Command failures reject with
- * an ErreurDuCoffre.
- */
-export async function ouvrirFichierRecu(
-  demanderMotDePasse: (texteProtege: string) => Promise<string | null>,
-  ouvrir: () => Promise<string | null> = ouvrirFichierEchange,
-): Promise<FichierEchange | CodeLecture | null> {
-  let texte = await ouvrir();
-  if (texte === null) return null;
-  const protege = estFichierProtege(texte);
-  if (protege) {
-    texte = await demanderMotDePasse(texte);
-    if (texte === null) return null;
-  }
-  return lireFichierEchange(texte, protege);
 }

@@ -13,7 +13,7 @@ export interface Appareil {
   phone: boolean;
 }
 
-/** What the page observes, gathered by the caller (see `indicesNavigateur`). */
+/** What the page observes, gathered by the frame (vues/appareil.ts). */
 export interface Indices {
   /** The URL parameter "device", or null. */
   parametre: string | null;
@@ -43,20 +43,4 @@ export function detecterAppareil(i: Indices): Appareil {
   const force = i.parametre === 'phone' || i.parametre === 'desktop' ? i.parametre : null;
   const kind = force ?? auto;
   return { kind, auto, force, phone: kind === 'phone' };
-}
-
-/** The observations of a real page. */
-export function indicesNavigateur(w: Window): Indices {
-  const media = (q: string) => (typeof w.matchMedia === 'function' ? w.matchMedia(q).matches : false);
-  const nav = w.navigator as Navigator & { userAgentData?: { mobile?: boolean } };
-  return {
-    parametre: new URLSearchParams(w.location.search).get('device'),
-    mobile: nav.userAgentData?.mobile,
-    agent: nav.userAgent ?? '',
-    pointeurGrossier: media('(pointer: coarse)'),
-    survol: media('(hover: hover)'),
-    pointeurFin: media('(any-pointer: fine)'),
-    largeur: w.screen?.width ?? null,
-    hauteur: w.screen?.height ?? null,
-  };
 }

@@ -2,7 +2,9 @@
 // view shown per tab state, the repainting that keeps the focus where the user was, and the
 // start-up painting. Tabs whose view is not built yet show an empty view.
 import { render } from 'lit-html';
-import { detecterAppareil, indicesNavigateur, type Appareil } from '../modele/appareil';
+import type { ExtensionsEspace } from '../../socle/pont-types';
+import { detecterAppareil, type Appareil } from '../modele/appareil';
+import { indicesNavigateur } from './appareil';
 import {
   changerOnglet, creerUi, libelleOnglet, ongletSelectionne, TABS, type Onglet,
 } from '../modele/interface';
@@ -193,9 +195,10 @@ function peindreUneFois(c: Contexte): void {
 
 /**
  * Start-up painting, once the workspace is loaded: the device, the tab bar, then the views of the
- * initial state ("Mes évaluations"). Returns the context the views share.
+ * initial state ("Mes évaluations"), with the additions' buttons in their slots. Returns the
+ * context the views share.
  */
-export function demarrerCadre(E: Espace): Contexte {
+export function demarrerCadre(E: Espace, extensions?: ExtensionsEspace): Contexte {
   assurerStructure();
   const DEVICE = detecterDevice();
   const ui = creerUi();
@@ -205,6 +208,7 @@ export function demarrerCadre(E: Espace): Contexte {
     DEVICE,
     peindre: () => peindreVue(c),
     rapport: creerRapport(element('rapport')),
+    extensions,
   };
   E.repeindre = () => peindreVue(c);
   peindreListeParEtapes(c);

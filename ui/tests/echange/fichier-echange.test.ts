@@ -4,16 +4,15 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { ErreurDuCoffre } from '../../coffre/client-coffre';
 import {
   composerFichierEchange,
-  ecrireFichierEchange,
   estFichierProtege,
   lireFichierEchange,
   MESSAGES_LECTURE,
   offreEnvoi,
-  ouvrirFichierRecu,
   profondeurJson,
   texteFichierEchange,
   type FichierEchange,
 } from '../../echange/fichier-echange';
+import { ecrireFichierEchange, ouvrirFichierRecu } from '../../echange/fichier-disque';
 import type { Entrees } from '../../socle/magasin';
 import { Echec, simulerCanal } from '../socle/canal-factice';
 import { catalogueDe, donnees, entreesDe, type Brut } from './echange-atelier';
