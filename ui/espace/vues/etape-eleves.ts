@@ -6,15 +6,14 @@ import { html, nothing, type TemplateResult } from 'lit-html';
 import { live } from 'lit-html/directives/live.js';
 import { repeat } from 'lit-html/directives/repeat.js';
 import { promotionDisparue, studentsOf } from '../modele/eleves-fiche';
-import { save } from '../modele/espace';
-import { ligTitre, lignesOf, type Ligne } from '../modele/formulation';
 import {
-  aideEtapeEleves, compteEleves, eleveDone, EST_LBL, estOf, nbNiveaux, pctOf, resOf, saisieAEffacer, setEst, setPct, setRest, type Est,
-} from '../modele/resultats';
+  changerRendu, cocherRestitue, etatLigneEleve, rendreAConfirmer, saisirAppreciation, saisirNiveau, saisirObservation,
+} from '../modele/etape-eleves';
+import { ligTitre, lignesOf, type Ligne } from '../modele/formulation';
+import { aideEtapeEleves, compteEleves, eleveDone, EST_LBL, estOf, nbNiveaux, pctOf, type Est } from '../modele/resultats';
 import { evalStats } from '../modele/statuts';
 import { dateCourte } from '../modele/suivi';
 import type { Fiche } from '../modele/types';
-import { niveauSaisi } from '../modele/statuts';
 import { estObjet, texte } from '../modele/valeurs';
 import type { Contexte } from './contexte';
 import { piedEtape } from './editeur';
@@ -41,14 +40,8 @@ function lu(f: Fiche, id: string): Record<string, unknown> | undefined {
   return estObjet(r) ? r : undefined;
 }
 
-function enregistrer(c: Contexte): void {
-  save(c.E);
-  c.peindre();
-}
-
 function changerEst(c: Contexte, e: Eleve, est: Est): void {
-  const f = c.E.F;
-  if ((est === 'nr' || est === 'disp') && saisieAEffacer(lu(f, e.id))) {
+  if (rendreAConfirmer(c.E, e.id, est)) {
     attentes.set(c, { id: e.id, nom: e.nom, est });
     c.peindre();
     c.rapport(`${e.nom} a des niveaux, observations ou une appréciation : confirme pour les effacer.`);
@@ -56,8 +49,8 @@ function changerEst(c: Contexte, e: Eleve, est: Est): void {
     return;
   }
   attentes.delete(c);
-  const rapport = setEst(f, e.id, est);
-  enregistrer(c);
+  const rapport = changerRendu(c.E, e.id, est);
+  c.peindre();
   if (rapport) c.rapport(rapport);
 }
 
@@ -85,8 +78,8 @@ function caseRest(c: Contexte, e: Eleve, id: string, avecDate: boolean): Templat
   return html`<label class="case-rest" title=${titre}>
     <input type="checkbox" id=${id} aria-label=${`Restitué à ${e.nom}`} .checked=${live(!!rest)}
       @change=${(ev: Event) => {
-        setRest(c.E.F, e.id, (ev.target as HTMLInputElement).checked);
-        enregistrer(c);
+        cocherRestitue(c.E, e.id, (ev.target as HTMLInputElement).checked);
+        c.peindre();
       }} />${avecDate ? html` Restitué${rest ? ` le ${dateCourte(rest)}` : ''}` : nothing}
   </label>`;
 }
@@ -111,8 +104,8 @@ function jaugeDe(c: Contexte, P: Peinture, e: Eleve, ide: string, r: unknown, x:
     niveaux: f.niveaux,
     grande,
     valider: (p) => {
-      setPct(f, e.id, x.l.cle, p);
-      enregistrer(c);
+      saisirNiveau(c.E, e.id, x.l.cle, p);
+      c.peindre();
     },
   };
 }
@@ -134,8 +127,7 @@ function grille(c: Contexte, eleves: Eleve[], lignes: Ligne[]): TemplateResult {
           const r = lu(f, e.id);
           const ide = idCode(e.id);
           const est = estOf(r);
-          const faits = cles.filter((k) => niveauSaisi(r, k)).length;
-          const etat = est === 'nr' || est === 'disp' ? 'absent' : cles.length && faits === cles.length ? 'complet' : faits ? 'partiel' : '';
+          const { etat, faits } = etatLigneEleve(r, cles);
           const rest = texte(estObjet(r) ? r.rest : '');
           // One template per row: the status selector and the hand-back box are written out here.
           return html`<tr class=${etat}>
@@ -151,8 +143,8 @@ function grille(c: Contexte, eleves: Eleve[], lignes: Ligne[]): TemplateResult {
             ${P.lignes.map((x) => celluleJauge(jaugeDe(c, P, e, ide, r, x, false)))}
             <td><label class="case-rest" title=${rest ? `Restitué le ${dateCourte(rest)}` : 'Pas encore restitué'}><input type="checkbox"
               id=${`rest-${ide}`} aria-label=${`Restitué à ${e.nom}`} .checked=${live(!!rest)} @change=${(ev: Event) => {
-                setRest(f, e.id, (ev.target as HTMLInputElement).checked);
-                enregistrer(c);
+                cocherRestitue(c.E, e.id, (ev.target as HTMLInputElement).checked);
+                c.peindre();
               }} /></label></td>
             <td class="fait">${`${faits} / ${cles.length}`}</td>
           </tr>`;
@@ -194,22 +186,20 @@ function parEleve(c: Contexte, eleves: Eleve[], lignes: Ligne[]): TemplateResult
       <div class="ligne-saisie">
         ${jauge(jaugeDe(c, P, e, idCode(e.id), r, { l, ...x }, true))}
         <button type="button" class="btn ghost" title="Effacer" aria-label=${`Effacer ${codeLigne(l)}`} @click=${() => {
-          setPct(f, e.id, l.cle, null);
-          enregistrer(c);
+          saisirNiveau(c.E, e.id, l.cle, null);
+          c.peindre();
         }}>—</button>
       </div>
       <input type="text" class="observation" aria-label=${`Observation sur ${codeLigne(l)}`} placeholder="Observation (facultatif)"
         .value=${live(texte(estObjet(r?.obs) ? r.obs[l.cle] : ''))} @input=${(ev: Event) => {
-          resOf(f, e.id).obs[l.cle] = (ev.target as HTMLInputElement).value;
-          save(c.E);
+          saisirObservation(c.E, e.id, l.cle, (ev.target as HTMLInputElement).value);
         }} />
     </li>`)}</ol>
     <div class="champ">
       <label for="eleve-appr">Appréciation générale</label>
       <textarea id="eleve-appr" rows="3" placeholder=${`Quelques lignes pour ${e.nom}…`} .value=${live(texte(r?.appr))}
         @input=${(ev: Event) => {
-          resOf(f, e.id).appr = (ev.target as HTMLTextAreaElement).value;
-          save(c.E);
+          saisirAppreciation(c.E, e.id, (ev.target as HTMLTextAreaElement).value);
         }}></textarea>
     </div>`);
 }
@@ -247,9 +237,9 @@ export function etapeEleves(c: Contexte): TemplateResult {
               <div class="actions">
                 <button type="button" class="btn danger" id="eleves-confirmer" @click=${() => {
                   attentes.delete(c);
-                  const rapport = setEst(f, attente.id, attente.est);
+                  const rapport = changerRendu(E, attente.id, attente.est);
                   montrerEleve(c, attente.id);
-                  enregistrer(c);
+                  c.peindre();
                   retourSelecteur(c, attente.id);
                   c.rapport(rapport || 'Statut enregistré.');
                 }}>Confirmer : effacer</button>
