@@ -1,13 +1,11 @@
 // What the boot hands to every screen of the newer layer: the identity, the store, the saver and
 // the wholesale replacement of the entries; and the store's change handler (journal, then saving).
 import { MagasinEntrees, type Entrees } from '../socle/magasin';
+import { CLE_IDENTITE, CLE_JOURNAL, CLES } from '../socle/cles';
 import { EnregistreurDiffere, type CompteRendu } from './enregistreur';
 import { journaliserModifications, lireJournal, ecrireJournal } from './journal';
-import { CLE_IDENTITE, creerIdentite, texteIdentite, type Identite } from './identite';
+import { creerIdentite, texteIdentite, type Identite } from './identite';
 import { dresserCatalogue, type Catalogue, type ProjeterReferentiel } from './catalogue';
-
-export const CLE_JOURNAL = 'zelmo.modifications';
-export const CLE_FICHES = 'dnmade.fiches';
 
 export interface Acces {
   readonly identite: Identite;
@@ -16,6 +14,8 @@ export interface Acces {
   /** Writes every pending change now; resolves with the outcome (never rejects). */
   enregistrerMaintenant(): Promise<CompteRendu>;
   ecrireEntree(cle: string, valeur: string): void;
+  /** One stored text, or null: what a check at every paint reads, without copying the store. */
+  lireEntree(cle: string): string | null;
   lireEntrees(): Entrees;
   remplacerEntrees(entrees: Entrees): Promise<void>;
 }
@@ -40,7 +40,7 @@ export function creerGestionnaireChangement(options: {
   let fichesVues = options.fichesInitiales;
   const maintenant = options.maintenant ?? (() => instantIso());
   return (instantane) => {
-    const fiches = instantane[CLE_FICHES] ?? null;
+    const fiches = instantane[CLES.fiches] ?? null;
     const journal =
       fiches === fichesVues
         ? null
@@ -97,6 +97,7 @@ export function creerAcces(options: {
     dresserCatalogue: (entrees) => dresserCatalogue(entrees, projeter()),
     enregistrerMaintenant: () => enregistreur.vider(),
     ecrireEntree: (cle, valeur) => magasin.setItem(cle, valeur),
+    lireEntree: (cle) => magasin.getItem(cle),
     lireEntrees: () => magasin.entrees(),
     // All or nothing: the new map is written on its own; the store changes only once it is on disk.
     // A failed write leaves the store, the workspace and the pending state as they were.

@@ -3,6 +3,7 @@
 // fingerprint of its readable content; the comparison key of names; a sheet's framework (`base`).
 import { jsonCanonique } from '../socle/json-canonique';
 import type { Entrees } from '../socle/magasin';
+import { CLES } from '../socle/cles';
 import { estIdentifiant, estObjet, lireJson, membre, poser, type Objet } from '../socle/json-sur';
 
 export interface EntreeCatalogue {
@@ -29,8 +30,6 @@ export interface BaseFiche {
 
 export type ProjeterReferentiel = (diplomeId: string, versionId: string) => unknown;
 
-export const CLE_DONNEES = 'dnmade.data';
-export const CLE_PROMOS = 'dnmade.promos';
 export const KINDS = ['ues', 'ecs', 'blocs', 'competences'] as const;
 export type Kind = (typeof KINDS)[number];
 
@@ -102,7 +101,7 @@ export function valideDe(donnees: unknown, diplomeId: string): string {
  */
 export async function dresserCatalogue(entrees: Entrees, projeter: ProjeterReferentiel | undefined): Promise<Catalogue> {
   if (!projeter) return [];
-  const donnees = lireJson(entrees[CLE_DONNEES]);
+  const donnees = lireJson(entrees[CLES.data]);
   const entreesSansEmpreinte: Omit<EntreeCatalogue, 'empreinte'>[] = [];
   for (const d of diplomesDe(donnees)) {
     const valide = valideDe(donnees, d.id);
@@ -134,13 +133,13 @@ export function versionDeReference(catalogue: Catalogue, diplomeId: string): Ent
 
 /** The saved sheets of the entries: objects with a non-empty string `id`, in stored order. */
 export function fichesDe(entrees: Entrees): Objet[] {
-  const liste = lireJson(entrees['dnmade.fiches']);
+  const liste = lireJson(entrees[CLES.fiches]);
   return Array.isArray(liste) ? liste.filter((f): f is Objet => estObjet(f) && estIdentifiant(f.id)) : [];
 }
 
 /** The stored promotions that are objects, in stored order. */
 export function promotionsDe(entrees: Entrees): Objet[] {
-  const liste = lireJson(entrees[CLE_PROMOS]);
+  const liste = lireJson(entrees[CLES.promos]);
   return Array.isArray(liste) ? liste.filter(estObjet) : [];
 }
 

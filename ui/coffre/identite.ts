@@ -6,7 +6,6 @@ export interface Identite {
   nom: string;
 }
 
-export const CLE_IDENTITE = 'zelmo.identite';
 export const LONGUEUR_MAX_NOM = 80;
 
 /** Runs of white space become one space; trimmed; at most 80 code points. */

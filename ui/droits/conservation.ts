@@ -2,12 +2,12 @@
 // probable repeaters, results left without any student, and the two treatments (anonymise, erase)
 // worked on the vault's entries. No DOM here.
 import type { Entrees } from '../socle/magasin';
+import { CLES } from '../socle/cles';
 import {
-  CLE_BROUILLON, CLE_FICHES_ESPACE, CLE_PROMOS, appliquerAuxJeuxExemple, effacerEleve, estObjet, lireJson, lireTableau,
+  appliquerAuxJeuxExemple, effacerEleve, estObjet, lireJson, lireTableau,
   normaliserComparaison,
 } from './donnees-eleve';
 
-export const CLE_DONNEES = 'dnmade.data';
 export const CONSERVATION_ANS = 1;
 export const DUREE_DEFAUT = 3;
 export const JOUR_SORTIE = '07-01';
@@ -72,8 +72,8 @@ function dateJuillet(annee: number): string {
 
 /** Each stored promotion with identifiable students: exit, end of retention, probable repeaters. */
 export function recenserPromotions(entrees: Entrees, aujourdhui: string, conservation = CONSERVATION_ANS): RecensementPromotion[] {
-  const promos = lireTableau(entrees, CLE_PROMOS);
-  const donnees = lireJson(entrees, CLE_DONNEES);
+  const promos = lireTableau(entrees, CLES.promos);
+  const donnees = lireJson(entrees, CLES.data);
   const records: RecensementPromotion[] = [];
   // Each promotion's compared names, computed once (not once per student of every earlier promotion).
   const nomsCompares = new Map<Objet, Set<string>>();
@@ -120,15 +120,15 @@ export function promotionsARappeler(entrees: Entrees, aujourdhui: string, conser
 }
 
 function fichesEtBrouillon(jeu: Entrees): Objet[] {
-  const fiches = lireTableau(jeu, CLE_FICHES_ESPACE).filter(estObjet);
-  const brouillon = lireJson(jeu, CLE_BROUILLON);
+  const fiches = lireTableau(jeu, CLES.fiches).filter(estObjet);
+  const brouillon = lireJson(jeu, CLES.draft);
   return estObjet(brouillon) ? [...fiches, brouillon] : fiches;
 }
 
 /** Ids of promotion students ("s…") still in results or choices but in no promotion's list. */
 export function elevesOrphelins(entrees: Entrees): string[] {
   const connus = new Set<string>();
-  for (const p of lireTableau(entrees, CLE_PROMOS)) {
+  for (const p of lireTableau(entrees, CLES.promos)) {
     if (!estObjet(p) || !Array.isArray(p.liste)) continue;
     for (const e of p.liste) if (estObjet(e) && typeof e.id === 'string') connus.add(e.id);
   }
@@ -146,14 +146,14 @@ export function elevesOrphelins(entrees: Entrees): string[] {
 
 /** Rewrites the sheets (saved, being edited) of one entry set through `changer`; true when any changed. */
 function changerFiches(jeu: Entrees, changer: (f: Objet) => boolean): void {
-  const fiches = lireJson(jeu, CLE_FICHES_ESPACE);
+  const fiches = lireJson(jeu, CLES.fiches);
   if (Array.isArray(fiches)) {
     let change = false;
     for (const f of fiches) if (estObjet(f) && changer(f)) change = true;
-    if (change) jeu[CLE_FICHES_ESPACE] = JSON.stringify(fiches);
+    if (change) jeu[CLES.fiches] = JSON.stringify(fiches);
   }
-  const brouillon = lireJson(jeu, CLE_BROUILLON);
-  if (estObjet(brouillon) && changer(brouillon)) jeu[CLE_BROUILLON] = JSON.stringify(brouillon);
+  const brouillon = lireJson(jeu, CLES.draft);
+  if (estObjet(brouillon) && changer(brouillon)) jeu[CLES.draft] = JSON.stringify(brouillon);
 }
 
 /** A sheet of a treated promotion loses its hand-typed list and the results kept under it. */
@@ -190,7 +190,7 @@ function numeroAnonyme(nom: string): number {
 }
 
 function anonymiserPromotions(jeu: Entrees, choisies: ReadonlySet<string>, traites: ReadonlySet<string>): void {
-  const promos = lireJson(jeu, CLE_PROMOS);
+  const promos = lireJson(jeu, CLES.promos);
   if (!Array.isArray(promos)) return;
   let change = false;
   for (const p of promos) {
@@ -205,14 +205,14 @@ function anonymiserPromotions(jeu: Entrees, choisies: ReadonlySet<string>, trait
     p.eleves = p.liste.filter(estObjet).map((e) => nomDe(e)).join('\n');
     change = true;
   }
-  if (change) jeu[CLE_PROMOS] = JSON.stringify(promos);
+  if (change) jeu[CLES.promos] = JSON.stringify(promos);
 }
 
 /** Anonymises or erases the students of the chosen promotions (and the orphan results when asked). */
 export function traiterPromotions(entrees: Entrees, demande: DemandeTraitement): { entrees: Entrees; eleves: number } {
   const voulues = new Set(demande.promotions);
   const gardes = new Set(demande.gardes);
-  const choisies = lireTableau(entrees, CLE_PROMOS).filter((p): p is Objet => estObjet(p) && typeof p.id === 'string' && voulues.has(p.id));
+  const choisies = lireTableau(entrees, CLES.promos).filter((p): p is Objet => estObjet(p) && typeof p.id === 'string' && voulues.has(p.id));
   const traites = new Set<string>();
   for (const p of choisies) {
     if (!Array.isArray(p.liste)) continue;

@@ -3,14 +3,11 @@
 // (promotions, saved sheets, the sheet being edited, the example snapshot). No DOM here.
 import type { Entrees } from '../socle/magasin';
 import { normaliserComparaison } from '../coffre/catalogue';
-import { CLE_EXEMPLE, estObjet, jeuEntrees } from '../socle/instantane-exemple';
+import { estObjet, jeuEntrees } from '../socle/instantane-exemple';
+import { CLE_EXEMPLE, CLES } from '../socle/cles';
 
-export { CLE_EXEMPLE, estObjet, jeuEntrees, normaliserComparaison };
+export { estObjet, jeuEntrees, normaliserComparaison };
 
-export const CLE_PROMOS = 'dnmade.promos';
-export const CLE_FICHES_ESPACE = 'dnmade.fiches';
-export const CLE_BROUILLON = 'dnmade.draft';
-export const CLE_MODULES = 'dnmade.modules';
 /** Daily backups the data folder keeps (the vault opened on as many days of use). */
 export const SAUVEGARDES_GARDEES = 10;
 
@@ -94,8 +91,8 @@ function elevesValides(liste: unknown): { id: string; nom: string }[] {
 }
 
 function fichesEtBrouillon(entrees: Entrees): Objet[] {
-  const fiches = lireTableau(entrees, CLE_FICHES_ESPACE).filter(estObjet);
-  const brouillon = lireJson(entrees, CLE_BROUILLON);
+  const fiches = lireTableau(entrees, CLES.fiches).filter(estObjet);
+  const brouillon = lireJson(entrees, CLES.draft);
   return estObjet(brouillon) ? [...fiches, brouillon] : fiches;
 }
 
@@ -109,7 +106,7 @@ const collateur = new Intl.Collator('fr');
 export function listerEleves(entrees: Entrees): EntreeEleve[] {
   const liste: EntreeEleve[] = [];
   const cles = new Set<string>();
-  for (const p of lireTableau(entrees, CLE_PROMOS)) {
+  for (const p of lireTableau(entrees, CLES.promos)) {
     if (!estObjet(p)) continue;
     const nomPromo = typeof p.nom === 'string' ? p.nom : '';
     for (const e of elevesValides(p.liste)) liste.push({ cle: e.id, nom: e.nom, identifiants: [e.id], promotions: [nomPromo] });
@@ -150,7 +147,7 @@ function positionsDuNom(fiche: Objet, cle: string): number[] {
 export function lignesSaisiesDuNom(entrees: Entrees, e: EntreeEleve): LigneSaisie[] {
   const cle = normaliserComparaison(e.nom);
   const lignes: LigneSaisie[] = [];
-  lireTableau(entrees, CLE_FICHES_ESPACE).forEach((f, rang) => {
+  lireTableau(entrees, CLES.fiches).forEach((f, rang) => {
     if (!estObjet(f)) return;
     const noms = listeSaisie(f.eleves);
     for (const position of positionsDuNom(f, cle)) {
@@ -188,7 +185,7 @@ export function extraireDonneesEleve(
   lignes: readonly LigneSaisie[] = estSaisie(e) ? lignesSaisiesDuNom(entrees, e) : [],
 ): FichierDonneesEleve {
   const evaluations: ElementExport[] = [];
-  lireTableau(entrees, CLE_FICHES_ESPACE).forEach((f, rang) => {
+  lireTableau(entrees, CLES.fiches).forEach((f, rang) => {
     if (!estObjet(f)) return;
     const res = estObjet(f.res) ? f.res : {};
     const ids = [...e.identifiants, ...lignes.filter((l) => l.rang === rang).map((l) => `libre${l.position}`)];
@@ -296,7 +293,7 @@ function effacerDeFiche(fiche: Objet, ids: ReadonlySet<string>, cleNom: string, 
 function effacerDansEspace(entrees: Entrees, ids: ReadonlySet<string>, nom: string, parNom: boolean): BilanEffacement {
   const bilan: BilanEffacement = { promotions: 0, evaluations: 0, listesSaisies: 0 };
   const cleNom = normaliserComparaison(nom);
-  const promos = lireJson(entrees, CLE_PROMOS);
+  const promos = lireJson(entrees, CLES.promos);
   if (Array.isArray(promos)) {
     let change = false;
     for (const p of promos) {
@@ -319,17 +316,17 @@ function effacerDansEspace(entrees: Entrees, ids: ReadonlySet<string>, nom: stri
         change = true;
       }
     }
-    if (change) entrees[CLE_PROMOS] = JSON.stringify(promos);
+    if (change) entrees[CLES.promos] = JSON.stringify(promos);
   }
-  const fiches = lireJson(entrees, CLE_FICHES_ESPACE);
+  const fiches = lireJson(entrees, CLES.fiches);
   if (Array.isArray(fiches)) {
     let change = false;
     for (const f of fiches) if (estObjet(f) && effacerDeFiche(f, ids, cleNom, parNom, bilan)) change = true;
-    if (change) entrees[CLE_FICHES_ESPACE] = JSON.stringify(fiches);
+    if (change) entrees[CLES.fiches] = JSON.stringify(fiches);
   }
-  const brouillon = lireJson(entrees, CLE_BROUILLON);
+  const brouillon = lireJson(entrees, CLES.draft);
   if (estObjet(brouillon) && effacerDeFiche(brouillon, ids, cleNom, parNom, bilan)) {
-    entrees[CLE_BROUILLON] = JSON.stringify(brouillon);
+    entrees[CLES.draft] = JSON.stringify(brouillon);
   }
   return bilan;
 }
@@ -374,9 +371,9 @@ export function effacerEleve(
 
 /** Panel "Données des élèves" shown: module Élèves on, or some student known. */
 export function panneauDonneesVisible(entrees: Entrees): boolean {
-  const modules = lireJson(entrees, CLE_MODULES);
+  const modules = lireJson(entrees, CLES.modules);
   if (estObjet(modules) && modules.eleves === true) return true;
   // Without the module, any promotion student or hand-typed name shows it.
-  for (const p of lireTableau(entrees, CLE_PROMOS)) if (estObjet(p) && elevesValides(p.liste).length) return true;
+  for (const p of lireTableau(entrees, CLES.promos)) if (estObjet(p) && elevesValides(p.liste).length) return true;
   return fichesEtBrouillon(entrees).some((f) => listeSaisie(f.eleves).some((l) => normaliserComparaison(l) !== ''));
 }

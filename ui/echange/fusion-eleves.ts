@@ -6,6 +6,7 @@ import type { ElementEvaluation, ElementPromotion, FichierEchange } from './fich
 import { jsonCanonique } from '../socle/json-canonique';
 import { copie, estIdentifiant, estObjet, lireJson, membre, possede, poser, type Objet } from '../socle/json-sur';
 import type { Entrees } from '../socle/magasin';
+import { CLES } from '../socle/cles';
 import type { DiplomeConnu, Generateur, ReferentielsArrivants } from './fusion-referentiels';
 
 export interface Bilan {
@@ -197,7 +198,7 @@ export function fusionnerDonneesEleves(
 }
 
 function promotionsStockees(entrees: Entrees): Objet[] {
-  const liste = lireJson(entrees['dnmade.promos']);
+  const liste = lireJson(entrees[CLES.promos]);
   return Array.isArray(liste) ? (liste as Objet[]) : [];
 }
 
@@ -238,7 +239,7 @@ export function appliquerDonneesEleves(
   aRemplacer: ReadonlySet<string>,
   generer: Generateur,
 ): Entrees {
-  const fiches = lireJson(entrees['dnmade.fiches']);
+  const fiches = lireJson(entrees[CLES.fiches]);
   if (!Array.isArray(fiches)) return entrees;
   const stockees = promotionsStockees(entrees);
   // Malformed stored promotions are kept where they are, and never matched.
@@ -258,5 +259,5 @@ export function appliquerDonneesEleves(
     return modifiee;
   });
   if (!change) return entrees;
-  return { ...entrees, 'dnmade.fiches': JSON.stringify(nouvelles), 'dnmade.promos': JSON.stringify([...promotions, ...autres]) };
+  return { ...entrees, [CLES.fiches]: JSON.stringify(nouvelles), [CLES.promos]: JSON.stringify([...promotions, ...autres]) };
 }

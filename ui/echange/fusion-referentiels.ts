@@ -17,6 +17,7 @@ import { quatreTableaux } from './fichier-echange';
 import { jsonCanonique } from '../socle/json-canonique';
 import { copie, estObjet, lireJson, membre, poser, type Objet } from '../socle/json-sur';
 import type { Entrees } from '../socle/magasin';
+import { CLES } from '../socle/cles';
 
 export type Generateur = (nature: string) => string;
 
@@ -267,8 +268,8 @@ export function appliquerReferentiels(
   options: OptionsReferentiels,
 ): ReferentielsAppliques {
   const versionsCreees = new Map<string, string>();
-  let record: unknown = lireJson(entrees['dnmade.data']);
-  const promos = lireJson(entrees['dnmade.promos']);
+  let record: unknown = lireJson(entrees[CLES.data]);
+  const promos = lireJson(entrees[CLES.promos]);
   const diplomesDesPromotions = new Set<string>(
     (Array.isArray(promos) ? promos : []).map((p) => membre(p, 'diplomeId')).filter((d): d is string => typeof d === 'string'),
   );
@@ -294,7 +295,7 @@ export function appliquerReferentiels(
     versionsCreees.set(ligne.identifiant, version.id);
   }
   if (versionsCreees.size === 0) return { entrees, versionsCreees, diplomesCrees: crees };
-  return { entrees: { ...entrees, 'dnmade.data': JSON.stringify(record) }, versionsCreees, diplomesCrees: crees };
+  return { entrees: { ...entrees, [CLES.data]: JSON.stringify(record) }, versionsCreees, diplomesCrees: crees };
 }
 
 /** What the ticked framework lines would create, for a preview: versions and diplomas under stand-in ids. */

@@ -9,6 +9,7 @@ import { ecrireJournal, lireJournal, modeleEvaluation, type Journal } from '../c
 import { jsonCanonique } from '../socle/json-canonique';
 import { copie, estIdentifiant, estObjet, lireJson, possede, poser, type Objet } from '../socle/json-sur';
 import type { Entrees } from '../socle/magasin';
+import { CLE_JOURNAL, CLES } from '../socle/cles';
 
 export const TITRE_SANS_INTITULE = '(sans intitulé)';
 export const EXPEDITEUR_INCONNU = 'un enseignant non identifié';
@@ -65,7 +66,7 @@ export function rubriquesModifiees(a: Objet, b: Objet): string[] {
 export function comparerEvaluations(entrees: Entrees, fichier: FichierEchange, catalogue: Catalogue): LigneEvaluation[] {
   const locales = new Map<string, Objet>();
   for (const f of fichesDe(entrees)) if (!locales.has(f.id as string)) locales.set(f.id as string, f);
-  const journal = lireJournal(entrees['zelmo.modifications']);
+  const journal = lireJournal(entrees[CLE_JOURNAL]);
   return fichier.evaluations.map((recue) => {
     const id = recue.modele.id as string;
     const locale = locales.get(id);
@@ -124,9 +125,9 @@ export function appliquerEvaluations(entrees: Entrees, lignes: readonly LigneEva
   const gardees = new Map<string, LigneEvaluation>();
   for (const l of lignes) if (l.action !== 'aucune' && cochees.has(l.identifiant) && !gardees.has(l.identifiant)) gardees.set(l.identifiant, l);
   if (gardees.size === 0) return entrees;
-  const lues = lireJson(entrees['dnmade.fiches']);
+  const lues = lireJson(entrees[CLES.fiches]);
   const locales: unknown[] = Array.isArray(lues) ? lues : [];
-  const journal = lireJournal(entrees['zelmo.modifications']);
+  const journal = lireJournal(entrees[CLE_JOURNAL]);
   const noter = (l: LigneEvaluation) => journal.set(l.identifiant, { le: l.modifieDansFichierLe || instant.toISOString(), par: l.modifieDansFichierPar });
   const existantes = new Set<string>();
   const remplacees = locales.map((f) => {
@@ -149,7 +150,7 @@ export function appliquerEvaluations(entrees: Entrees, lignes: readonly LigneEva
     noter(ligne);
   }
   const fiches = [...ajoutees, ...remplacees];
-  return { ...entrees, 'dnmade.fiches': JSON.stringify(fiches), 'zelmo.modifications': journalDansOrdre(journal, fiches) };
+  return { ...entrees, [CLES.fiches]: JSON.stringify(fiches), [CLE_JOURNAL]: journalDansOrdre(journal, fiches) };
 }
 
 /** French short date and time, local time: "16/12/2026 19:05". */

@@ -1,12 +1,11 @@
 // Removing the example: its own sheets and promotions go, the other records it changed come back
 // as they were, unless the teacher changed them since. No DOM here.
 import type { Entrees } from '../socle/magasin';
-import { CLE_FICHES_ESPACE, CLE_PROMOS, estObjet } from '../droits/donnees-eleve';
-import { CLE_DONNEES } from '../droits/conservation';
-import { CLE_JOURNAL } from '../coffre/acces';
+import { estObjet } from '../droits/donnees-eleve';
+import { CLE_EXEMPLE, CLE_JOURNAL, CLES } from '../socle/cles';
 import { ecrireJournal, lireJournal } from '../coffre/journal';
 import {
-  CLE_EXEMPLE, CLES_A_IDENTIFIANTS, idDe, memeEnregistrement, memeValeur, parId, tableau, type InstantaneExemple,
+  CLES_A_IDENTIFIANTS, idDe, memeEnregistrement, memeValeur, parId, tableau, type InstantaneExemple,
 } from '../socle/instantane-exemple';
 
 export { enregistrerChargement, entreesEspace, lireInstantane, type InstantaneExemple } from '../socle/instantane-exemple';
@@ -36,12 +35,12 @@ export function retirerExemple(entrees: Entrees, instantane: InstantaneExemple):
   };
 
   // Sheets the example added: in `apres`, not in `avant`. Everything else stays as it is now.
-  const fichesAvant = parId(tableau(avant[CLE_FICHES_ESPACE]));
-  const fichesExemple = new Set([...parId(tableau(apres[CLE_FICHES_ESPACE])).keys()].filter((id) => !fichesAvant.has(id)));
+  const fichesAvant = parId(tableau(avant[CLES.fiches]));
+  const fichesExemple = new Set([...parId(tableau(apres[CLES.fiches])).keys()].filter((id) => !fichesAvant.has(id)));
   const retirees = new Set<string>();
-  const fiches = tableau(nouvelles[CLE_FICHES_ESPACE]);
+  const fiches = tableau(nouvelles[CLES.fiches]);
   let restantes: Objet[] = [];
-  if (fiches && nouvelles[CLE_FICHES_ESPACE] !== undefined) {
+  if (fiches && nouvelles[CLES.fiches] !== undefined) {
     const gardees = fiches.filter((f) => {
       const id = idDe(f);
       if (id === null || !fichesExemple.has(id)) return true;
@@ -49,7 +48,7 @@ export function retirerExemple(entrees: Entrees, instantane: InstantaneExemple):
       return false;
     });
     bilan.evaluationsRetirees = fiches.length - gardees.length;
-    if (bilan.evaluationsRetirees) nouvelles[CLE_FICHES_ESPACE] = JSON.stringify(gardees);
+    if (bilan.evaluationsRetirees) nouvelles[CLES.fiches] = JSON.stringify(gardees);
     restantes = gardees.filter(estObjet);
   }
   // Sheets made since the example (neither before it nor its own) rest on its framework.
@@ -68,13 +67,13 @@ export function retirerExemple(entrees: Entrees, instantane: InstantaneExemple):
     else aRestaurer.push([cle, avant[cle]]);
   }
 
-  const promos = tableau(nouvelles[CLE_PROMOS]);
-  if (promos && nouvelles[CLE_PROMOS] !== undefined) {
-    const promosAvant = parId(tableau(avant[CLE_PROMOS]));
-    const promosApres = parId(tableau(apres[CLE_PROMOS]));
+  const promos = tableau(nouvelles[CLES.promos]);
+  if (promos && nouvelles[CLES.promos] !== undefined) {
+    const promosAvant = parId(tableau(avant[CLES.promos]));
+    const promosApres = parId(tableau(apres[CLES.promos]));
     const brouillon = (() => {
-      const restaure = aRestaurer.find(([cle]) => cle === 'dnmade.draft');
-      const texte = restaure ? restaure[1] : nouvelles['dnmade.draft'];
+      const restaure = aRestaurer.find(([cle]) => cle === CLES.draft);
+      const texte = restaure ? restaure[1] : nouvelles[CLES.draft];
       try {
         const v: unknown = texte === undefined ? undefined : JSON.parse(texte);
         return estObjet(v) ? [v] : [];
@@ -110,13 +109,13 @@ export function retirerExemple(entrees: Entrees, instantane: InstantaneExemple):
         change = true;
       } else resultat.push(p);
     }
-    if (change) nouvelles[CLE_PROMOS] = JSON.stringify(resultat);
+    if (change) nouvelles[CLES.promos] = JSON.stringify(resultat);
   }
 
   // Kept example promotions and sheets made since belong to the example's diplomas and framework.
   const garderDonnees = bilan.promotionsGardees > 0 || creeesDepuis;
   for (const [cle, valeur] of aRestaurer) {
-    if (cle === CLE_DONNEES && garderDonnees) {
+    if (cle === CLES.data && garderDonnees) {
       bilan.referentielGarde = true;
       continue;
     }

@@ -2,11 +2,12 @@
 // loading, recorded by the loader at each loading. Kept light (no DOM, few imports): the workspace
 // layer's loader records it, the newer layer reads it to remove the example.
 import type { Entrees } from './magasin';
+import { CLE_EXEMPLE, CLES, PREFIXE_ESPACE } from './cles';
 import { jsonCanonique } from './json-canonique';
 
-export const CLE_EXEMPLE = 'zelmo.exemple';
-export const PREFIXE_ESPACE = 'dnmade.';
-export const CLES_A_IDENTIFIANTS = ['dnmade.fiches', 'dnmade.promos'];
+export { CLE_EXEMPLE };
+/** The entries whose records carry ids: compared record by record. */
+export const CLES_A_IDENTIFIANTS: string[] = [CLES.fiches, CLES.promos];
 
 type Objet = Record<string, unknown>;
 

@@ -7,23 +7,8 @@ export interface Stockage {
   removeItem(cle: string): void;
 }
 
-/** Every key of the workspace begins with this prefix; the other layers select its entries by it. */
-export const PREFIXE = 'dnmade.';
-
-export const CLES = {
-  data: 'dnmade.data',
-  fiches: 'dnmade.fiches',
-  draft: 'dnmade.draft',
-  promos: 'dnmade.promos',
-  modules: 'dnmade.modules',
-  echelles: 'dnmade.echelles',
-  prefs: 'dnmade.prefs',
-  /** Older installations only, read when "dnmade.data" is absent. */
-  ref: 'dnmade.ref',
-  supports: 'dnmade.supports',
-  /** Obsolete, removed at every start. */
-  hist: 'dnmade.hist',
-} as const;
+// The keys live in the shared ground, beside the vault layer's; the workspace names them so.
+export { PREFIXE_ESPACE as PREFIXE, CLES } from '../../socle/cles';
 
 export interface LS {
   /** The parsed value; absent, empty or unreadable values yield `defaut`. */

@@ -1,6 +1,7 @@
 // The store's change handler (journal, then scheduling) and the access object.
 import { describe, expect, it, vi } from 'vitest';
-import { creerAcces, creerGestionnaireChangement, CLE_JOURNAL } from '../../coffre/acces';
+import { creerAcces, creerGestionnaireChangement } from '../../coffre/acces';
+import { CLE_JOURNAL } from '../../socle/cles';
 import { MagasinEntrees, type Entrees } from '../../socle/magasin';
 import type { CompteRendu } from '../../coffre/enregistreur';
 
@@ -90,6 +91,11 @@ describe('remplacerEntrees', () => {
     expect(recharger).not.toHaveBeenCalled();
     expect(magasin.entrees()).toEqual(avant);
     expect(planifies).toEqual([]);
+  });
+  it('lireEntree reads one stored text as it is, null when absent', () => {
+    const { acces } = monter({ a: '1' });
+    acces.ecrireEntree('b', '{"x":2}');
+    expect([acces.lireEntree('a'), acces.lireEntree('b'), acces.lireEntree('c')]).toEqual(['1', '{"x":2}', null]);
   });
   it('lireEntrees is a copy', () => {
     const { acces, magasin } = monter({ a: '1' });
