@@ -23,6 +23,7 @@ import { longueurCaracteres } from '../coffre/identite';
 import { lireJournal } from '../coffre/journal';
 import { estObjet, membre, type Objet } from '../socle/json-sur';
 import type { Entrees } from '../socle/magasin';
+import { CLE_JOURNAL } from '../socle/cles';
 import {
   appliquerReception, choixInitiaux, comparerEvaluations, dateHeureCourte, libelleExpediteur, referentielsInitiaux, TITRE_SANS_INTITULE,
   type LigneEvaluation,
@@ -154,7 +155,7 @@ export function ouvrirEnvoi(acces: Acces, entrees: Entrees, catalogue: Catalogue
   const offre = offreEnvoi(entrees, catalogue);
   // A framework without a single competency (a fresh installation's empty diploma) is not offered.
   const referentiels = offre.referentiels.filter((r) => !referentielVide(r.contenu));
-  const journal = lireJournal(entrees['zelmo.modifications']);
+  const journal = lireJournal(entrees[CLE_JOURNAL]);
   const fiches = offre.fiches.map((f) => ligneFiche(f, journal));
   if (!fiches.length && !referentiels.length) {
     afficherErreurEchange('Envoyer', MESSAGE_RIEN_A_ENVOYER);
