@@ -10,11 +10,18 @@ export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
 
 etape() { printf '\n==== %s ====\n' "$*"; }
 
+etape "Architecture : étages du backend (inclusions)"
+python3 scripts/verifier-inclusions.py backend/src
+
 etape "C++ : tests unitaires"
 ctest --test-dir "$BUILD" --output-on-failure -j2
 
 etape "Interface : types"
 (cd ui && npx tsc --noEmit -p .)
+
+etape "Interface : architecture (imports entre dossiers, règles sans DOM)"
+(cd ui && npx depcruise socle coffre espace echange droits exemple demarrage tests --config .dependency-cruiser.cjs --output-type err \
+  && npx tsc --noEmit -p tsconfig.regles.json)
 
 etape "Interface : tests unitaires"
 (cd ui && npx vitest run)
