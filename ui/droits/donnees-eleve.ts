@@ -67,12 +67,6 @@ export function lireTableau(entrees: Entrees, cle: string): unknown[] {
   return Array.isArray(v) ? v : [];
 }
 
-/** The local calendar date, "yyyy-mm-dd". */
-export function dateLocale(maintenant: Date = new Date()): string {
-  const d2 = (n: number) => String(n).padStart(2, '0');
-  return `${String(maintenant.getFullYear()).padStart(4, '0')}-${d2(maintenant.getMonth() + 1)}-${d2(maintenant.getDate())}`;
-}
-
 /** A sheet's hand-typed list, cleaned of surrounding spaces and of empty lines (positions count in it). */
 export function listeSaisie(eleves: unknown): string[] {
   if (typeof eleves !== 'string') return [];

@@ -24,6 +24,7 @@ import { lireJournal } from '../coffre/journal';
 import { estObjet, membre, type Objet } from '../socle/json-sur';
 import type { Entrees } from '../socle/magasin';
 import { CLE_JOURNAL } from '../socle/cles';
+import { dateLongue as jourEnLettres } from '../socle/dates';
 import {
   appliquerReception, choixInitiaux, comparerEvaluations, dateHeureCourte, libelleExpediteur, referentielsInitiaux, TITRE_SANS_INTITULE,
   type LigneEvaluation,
@@ -41,14 +42,9 @@ export function dateCourte(iso: string): string {
   return d && !Number.isNaN(d.getTime()) ? dateHeureCourte(d) : DATE_INCONNUE;
 }
 
-/** The long form of a day ("3 février 2026"), read from the digits of "yyyy-mm-dd", or "date inconnue". */
+/** The long form of a day ("3 février 2026"), read from the digits of its leading "yyyy-mm-dd" (an instant's as written), or "date inconnue". */
 export function dateLongue(texte: string): string {
-  const m = /^(\d{4})-(\d{2})-(\d{2})/.exec(texte);
-  if (!m) return DATE_INCONNUE;
-  const [a, mo, j] = [Number(m[1]), Number(m[2]), Number(m[3])];
-  const d = new Date(a, mo - 1, j);
-  if (d.getFullYear() !== a || d.getMonth() !== mo - 1 || d.getDate() !== j) return DATE_INCONNUE;
-  return new Intl.DateTimeFormat('fr-FR', { day: 'numeric', month: 'long', year: 'numeric' }).format(d);
+  return jourEnLettres(texte.slice(0, 10), DATE_INCONNUE);
 }
 
 /** The pair (date, author): the short date, then ", par " and the author when there is one. */

@@ -10,6 +10,7 @@ import { jsonCanonique } from '../socle/json-canonique';
 import { copie, estIdentifiant, estObjet, lireJson, possede, poser, type Objet } from '../socle/json-sur';
 import type { Entrees } from '../socle/magasin';
 import { CLE_JOURNAL, CLES } from '../socle/cles';
+import { isoToday } from '../socle/dates';
 
 export const TITRE_SANS_INTITULE = '(sans intitulé)';
 export const EXPEDITEUR_INCONNU = 'un enseignant non identifié';
@@ -159,12 +160,6 @@ export function dateHeureCourte(instant: Date): string {
   return `${deux(instant.getDate())}/${deux(instant.getMonth() + 1)}/${instant.getFullYear()} ${deux(instant.getHours())}:${deux(instant.getMinutes())}`;
 }
 
-/** The local calendar date, "yyyy-mm-dd". */
-function dateLocale(instant: Date): string {
-  const deux = (n: number) => String(n).padStart(2, '0');
-  return `${String(instant.getFullYear()).padStart(4, '0')}-${deux(instant.getMonth() + 1)}-${deux(instant.getDate())}`;
-}
-
 export function libelleExpediteur(fichier: Pick<FichierEchange, 'expediteur'>): string {
   return fichier.expediteur || EXPEDITEUR_INCONNU;
 }
@@ -214,7 +209,7 @@ export function appliquerReception(
   const instant = options.maintenant ?? new Date();
   const generer = options.generer ?? genererIdentifiant;
   const note = 'Reçu de ' + libelleExpediteur(fichier) + ' le ' + dateHeureCourte(instant);
-  const apresReferentiels = appliquerReferentiels(entrees, lignesReferentiels, choix.referentiels, { dateDuJour: dateLocale(instant), note, generer });
+  const apresReferentiels = appliquerReferentiels(entrees, lignesReferentiels, choix.referentiels, { dateDuJour: isoToday(instant), note, generer });
   const lignes = rattacherVersionsCreees(lignesEvaluations, apresReferentiels.versionsCreees);
   const apresEvaluations = appliquerEvaluations(apresReferentiels.entrees, lignes, choix.fiches, instant);
   // Results whose promotion belongs to a diploma created just above are attached to it.

@@ -1,5 +1,9 @@
 // Semesters, years of training, school years and dates as the workspace stores them:
 // semester codes "S1"…"S6", ISO dates "yyyy-mm-dd" compared as text, school years "2025-2026".
+// Today and the long form of a day are the shared ground's, named here for the workspace.
+import { isoToday } from '../../socle/dates';
+
+export { dateLongue, isoToday } from '../../socle/dates';
 
 export const SEMS = ['S1', 'S2', 'S3', 'S4', 'S5', 'S6'] as const;
 
@@ -24,16 +28,6 @@ export function trierSems(sems: Iterable<unknown>): string[] {
   return [...vus].sort((a, b) => rang(a) - rang(b));
 }
 
-/**
- * Today as the local calendar date: the date the teacher reads on the wall. (The UTC date is still
- * the previous day between midnight and 2 a.m. in France, which would put 1 September in the
- * previous school year.)
- */
-export function isoToday(maintenant: Date = new Date()): string {
-  const deux = (n: number) => String(n).padStart(2, '0');
-  return `${String(maintenant.getFullYear()).padStart(4, '0')}-${deux(maintenant.getMonth() + 1)}-${deux(maintenant.getDate())}`;
-}
-
 /** School year of an ISO date (September starts it); an unreadable date counts as today. */
 export function anneeScolaire(iso: string = isoToday()): string {
   let m = /^(\d{4})-(\d{2})/.exec(iso);
@@ -47,12 +41,4 @@ export function anneeScolaire(iso: string = isoToday()): string {
 export function asStart(as: unknown): number | null {
   const m = /\d{4}/.exec(typeof as === 'string' ? as : '');
   return m ? Number(m[0]) : null;
-}
-
-const FORMAT_LONG = new Intl.DateTimeFormat('fr-FR', { day: 'numeric', month: 'long', year: 'numeric' });
-
-/** An ISO date written long in French ("14 décembre 2026"), read at noon local time so the day never shifts. */
-export function dateLongue(iso: string): string {
-  const d = new Date(`${iso}T12:00:00`);
-  return Number.isNaN(d.getTime()) ? iso : FORMAT_LONG.format(d);
 }

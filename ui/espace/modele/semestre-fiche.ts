@@ -1,30 +1,15 @@
 // The dates and the semester of a sheet: its reference date (`dateFiche`), the rank of a date in the
 // school year (`rangSemestre`), the sheet's year of training (`anneeFiche`), the semester the date
 // suggests (`semSuggere`, `applySemDate`), and the semester change that refits the sheet
-// (`setSemestre`). Dates are read from their digits, never through the Date parser, which would
-// take "2025-10-01" for UTC midnight and give 30 September west of Greenwich.
+// (`setSemestre`). Dates are read from their digits (`lireIso`), never through the Date parser.
 import { anneeScolaire, isoToday, SEMS, semsOfAnnee } from './calendrier';
+import { estDateIso, lireIso } from '../../socle/dates';
 import { ecNum } from './codes-ec';
 import { anneeReferentiel, diplomeDe, dipDuree, promoAnneeAt } from './etablissement';
 import { recalculerEcs } from './fiche';
 import { ecsOfSem, uesOfSem } from './referentiel';
 import type { Espace, Fiche, Promotion, Referentiel } from './types';
 import { texte, textes } from './valeurs';
-
-/** The year, month and day of an ISO date "yyyy-mm-dd" that exists in the calendar, else null. */
-export function lireIso(t: unknown): { annee: number; mois: number; jour: number } | null {
-  const m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(texte(t).trim());
-  if (!m) return null;
-  const [annee, mois, jour] = [Number(m[1]), Number(m[2]), Number(m[3])];
-  if (mois < 1 || mois > 12 || jour < 1) return null;
-  // Days in the month, by arithmetic on the UTC calendar (no time zone is involved).
-  const jours = new Date(Date.UTC(annee, mois, 0)).getUTCDate();
-  return jour <= jours ? { annee, mois, jour } : null;
-}
-
-export function estDateIso(t: unknown): t is string {
-  return lireIso(t) !== null;
-}
 
 /** The sheet's reference date: the given date, else the planned hand-out, else its date, else today; an invalid one counts as today. */
 export function dateFiche(f: Pick<Fiche, 'distribPrev' | 'date'>, date?: string, aujourdhui: string = isoToday()): string {

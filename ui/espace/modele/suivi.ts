@@ -3,7 +3,8 @@
 // delete) and the two-click confirmation that lapses after six seconds (`armList`).
 import { asCourante, diplomeDe, etatPromoAt, promoShort } from './etablissement';
 import { anneeScolaire, isoToday } from './calendrier';
-import { DATE_INVALIDE, estDateIso, RENDU_AVANT } from './semestre-fiche';
+import { DATE_INVALIDE, RENDU_AVANT } from './semestre-fiche';
+import { estDateIso } from '../../socle/dates';
 import { promosNommees } from './eleves-fiche';
 import { mesPromoIds } from './repartition';
 import { nbIndiv, rendusManquants } from './resultats';

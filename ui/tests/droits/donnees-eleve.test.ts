@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import {
-  dateLocale, effacerEleve, extraireDonneesEleve, identifiantsDansFiche, libelleEleve, lignesSaisiesDuNom, listerEleves,
+  effacerEleve, extraireDonneesEleve, identifiantsDansFiche, libelleEleve, lignesSaisiesDuNom, listerEleves,
   listeSaisie, nomFichierDonnees, normaliserComparaison, panneauDonneesVisible, retirerLignesSaisies, texteFichierDonnees,
   type EntreeEleve,
 } from '../../droits/donnees-eleve';
@@ -163,11 +163,6 @@ describe('exporting a student', () => {
     [' \\/ ', 'Données ZELMO - eleve - 2026-12-16.json'],
   ])('names the file of %j', (nom, attendu) => {
     expect(nomFichierDonnees({ cle: 'x', nom, identifiants: [], promotions: [] }, '2026-12-16')).toBe(attendu);
-  });
-
-  it('dates the export with the local calendar date', () => {
-    expect(dateLocale(new Date(2026, 6, 1, 0, 30))).toBe('2026-07-01');
-    expect(dateLocale(new Date(2026, 5, 30, 23, 59))).toBe('2026-06-30');
   });
 });
 

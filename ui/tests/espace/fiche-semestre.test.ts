@@ -4,7 +4,7 @@ import { anneeScolaire } from '../../espace/modele/calendrier';
 import { aideEleves, nettoyerEleveIds, promoElevesOf, promosNommees, studentsOf, toggleEleve } from '../../espace/modele/eleves-fiche';
 import { toggleClasse } from '../../espace/modele/etape-evaluation';
 import {
-  anneeFiche, applySemDate, choisirSemestre, dateFiche, lireIso, rangSemestre, RENDU_AVANT, DATE_INVALIDE, semSuggere,
+  anneeFiche, applySemDate, choisirSemestre, dateFiche, rangSemestre, RENDU_AVANT, DATE_INVALIDE, semSuggere,
   setDatePrevue, suivreLaDate,
 } from '../../espace/modele/semestre-fiche';
 import type { Fiche, Promotion } from '../../espace/modele/types';
@@ -17,17 +17,6 @@ afterEach(() => {
 });
 
 describe('dates typed as yyyy-mm-dd are read from their digits', () => {
-  it.each([
-    ['2025-10-01', { annee: 2025, mois: 10, jour: 1 }],
-    ['2024-02-29', { annee: 2024, mois: 2, jour: 29 }],
-    ['2025-02-29', null],
-    ['2025-13-01', null],
-    ['2025-00-10', null],
-    ['2025-1-01', null],
-    ['01/10/2025', null],
-    ['', null],
-  ])('%j → %j', (t, attendu) => expect(lireIso(t)).toEqual(attendu));
-
   it.each(['America/Martinique', 'Pacific/Tahiti', 'Pacific/Auckland', 'UTC'])(
     'in %s, 1 September starts the school year and the first semester, 31 January ends it',
     (tz) => {
