@@ -84,6 +84,20 @@ export function save(E: Espace): void {
   E.LS.set(CLES.draft, E.F);
 }
 
+/** An edit of the draft, stored at once; returns what the edit returns. */
+export function modifierBrouillon<T>(E: Espace, edition: (f: Fiche) => T): T {
+  const r = edition(E.F);
+  save(E);
+  return r;
+}
+
+/** An edit of the draft that tells whether it changed anything: the draft is stored only then. */
+export function modifierBrouillonSi(E: Espace, edition: (f: Fiche) => boolean): boolean {
+  const change = edition(E.F);
+  if (change) save(E);
+  return change;
+}
+
 export function savePromos(E: Espace): void {
   E.LS.set(CLES.promos, E.promos);
 }

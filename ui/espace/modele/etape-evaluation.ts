@@ -1,20 +1,24 @@
 // Step 1 "L'évaluation": what its groups offer and what each choice changes in the sheet — the
 // deliverables, the promotions (visibility and year-of-training rules, `toggleClasse`), the
 // teachers, the semester buttons and their hint, the UEs and ECs of the semester narrowed by the
-// service assignment (`ecsAffectes`), and their hints.
+// service assignment (`ecsAffectes`), and their hints. The operations on the draft that may leave
+// it unchanged (the fit made when the step is shown, a typed deliverable or date, the scale) store
+// it only when it changed.
 import { SEMS } from './calendrier';
 import { ecNum } from './codes-ec';
 import { nettoyer } from './construction';
 import { nettoyerEleveIds, promosDeFiche } from './eleves-fiche';
-import { saveData, vueMention } from './espace';
+import { save, saveData, vueMention } from './espace';
+import { echelleDeFiche } from './echelles';
 import {
   classesDisp, diplomeActif, diplomeDe, dipDuree, dnLabel, promoAnneeAt, promoShort, dipLabel,
 } from './etablissement';
 import { recalculerEcs } from './fiche';
 import { affectDe, promoEcs, promoVisible } from './repartition';
 import { compsFor, ecsOfSem, uesOfSem, type EcDuSemestre } from './referentiel';
+import { niveauxDejaSaisis } from './resultats';
 import {
-  anneeFiche, anneeScolaireFiche, filtrerRattachement, semestresAnnee, semSuggere, setSemestre,
+  anneeFiche, anneeScolaireFiche, filtrerRattachement, semestresAnnee, semSuggere, setDatePrevue, setSemestre,
 } from './semestre-fiche';
 import type { Espace, Fiche, Promotion, Referentiel } from './types';
 import { normaliser, objets, texte, textes } from './valeurs';
@@ -62,6 +66,13 @@ export function ajouterLivrableSaisi(E: Pick<Espace, 'DATA'>, f: Fiche, saisie: 
   f.livrables = [...textes(f.livrables), nom];
   const etab = objets(E.DATA.livrables).some((l) => texte(l.nom).trim() === nom);
   return etab ? 'ajoute' : 'hors-liste';
+}
+
+/** "Autre livrable…" validated on the draft: the draft is stored when the name joined it. */
+export function validerLivrableSaisi(E: Espace, saisie: string): AjoutLivrable {
+  const r = ajouterLivrableSaisi(E, E.F, saisie);
+  if (r === 'ajoute' || r === 'hors-liste') save(E);
+  return r;
 }
 
 export function questionLivrable(nom: string): string {
@@ -328,4 +339,29 @@ export function aideRattachement(f: Fiche, r: Rattachement): string {
 export function resumeEvaluation(f: Fiche): string {
   const n = textes(f.livrables).length;
   return n ? `${n} livrable${s(n)} attendu${s(n)}` : 'aucun livrable attendu';
+}
+
+/* ---------- The draft as the step shows it ---------- */
+
+/**
+ * What step 1 shows is what the sheet holds: the UEs and ECs of its semester, the students still in
+ * its promotions. The draft is stored when this changed it.
+ */
+export function ajusterEtapeEvaluation(E: Espace): void {
+  if (filtrerRattachement(E.F, E.REF) || nettoyerEleveIds(E, E.F)) save(E);
+}
+
+/** The group "Échelle" shows the sheet's scale among the active ones (`echelleDeFiche`); the draft is stored when that changed it. */
+export function ajusterEchelleFiche(E: Espace): void {
+  const f = E.F;
+  const avant = `${f.preset}|${JSON.stringify(f.niveaux)}`;
+  echelleDeFiche(f, E.ECH, niveauxDejaSaisis(f));
+  if (`${f.preset}|${JSON.stringify(f.niveaux)}` !== avant) save(E);
+}
+
+/** A planned date typed (`setDatePrevue`): the refusal's message, or null once set and the draft stored. */
+export function changerDatePrevue(E: Espace, champ: 'distribPrev' | 'renduPrev', valeur: string): string | null {
+  const erreur = setDatePrevue(E, E.F, champ, valeur, E.REF);
+  if (!erreur) save(E);
+  return erreur;
 }

@@ -3,8 +3,9 @@
 // left out when there is nothing to choose.
 import { html, nothing, type TemplateResult } from 'lit-html';
 import { live } from 'lit-html/directives/live.js';
-import { AIDE_ECHELLE, AIDE_ECHELLE_VERROU, choisirEchelle, choixEchelles, echelleDeFiche } from '../modele/echelles';
-import { save } from '../modele/espace';
+import { AIDE_ECHELLE, AIDE_ECHELLE_VERROU, choisirEchelle, choixEchelles } from '../modele/echelles';
+import { modifierBrouillonSi } from '../modele/espace';
+import { ajusterEchelleFiche } from '../modele/etape-evaluation';
 import { niveauxDejaSaisis } from '../modele/resultats';
 import type { Contexte } from './contexte';
 
@@ -14,9 +15,7 @@ export function groupeEchelle(c: Contexte): TemplateResult | typeof nothing {
   const E = c.E;
   const f = E.F;
   const verrou = niveauxDejaSaisis(f);
-  const avant = `${f.preset}|${JSON.stringify(f.niveaux)}`;
-  echelleDeFiche(f, E.ECH, verrou);
-  if (`${f.preset}|${JSON.stringify(f.niveaux)}` !== avant) save(E);
+  ajusterEchelleFiche(E);
   const choix = choixEchelles(E.ECH, f.preset);
   if (choix.length <= 1) return nothing;
   return html`<div class="groupe-champ" role="group" aria-labelledby="ed-echelle-titre">
@@ -24,7 +23,7 @@ export function groupeEchelle(c: Contexte): TemplateResult | typeof nothing {
     <p class="aide-champ">${AIDE}</p>
     <select id="ed-echelle" aria-labelledby="ed-echelle-titre" aria-describedby="ed-echelle-aide" ?disabled=${verrou}
       @change=${(e: Event) => {
-        if (choisirEchelle(f, E.ECH, (e.target as HTMLSelectElement).value, niveauxDejaSaisis(f))) save(E);
+        modifierBrouillonSi(E, (x) => choisirEchelle(x, E.ECH, (e.target as HTMLSelectElement).value, niveauxDejaSaisis(x)));
         c.peindre();
       }}>
       ${choix.map((o) => html`<option value=${o.cle} .selected=${live(o.cle === f.preset)}>${o.libelle}</option>`)}

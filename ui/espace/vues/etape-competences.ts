@@ -8,7 +8,7 @@ import {
   barreProgres, cadrePick, dateCourte, filtreTexte, parBloc, passeFiltreProgres, pickProgress, toggleComp, toutDecocher,
   type FiltreProgres, type Progres,
 } from '../modele/etape-competences';
-import { save } from '../modele/espace';
+import { modifierBrouillon } from '../modele/espace';
 import { elevesAvecResultats, lignesOf, opDe, resultatsMasques } from '../modele/formulation';
 import type { RefComp } from '../modele/types';
 import { texte } from '../modele/valeurs';
@@ -65,8 +65,7 @@ export function etapeCompetences(c: Contexte): TemplateResult {
           c.rapport(`${comp.code} porte ${masques(m.eleves)} : décoche-la à nouveau pour confirmer. Ils resteront enregistrés, mais ne seront plus affichés.`);
           return;
         }
-        toggleComp(f, comp.code, E.REF);
-        save(E);
+        modifierBrouillon(E, (x) => toggleComp(x, comp.code, E.REF));
         c.peindre();
         if (m.eleves) c.rapport(`${comp.code} décochée : ${masques(m.eleves)} restent enregistrés, mais ne sont plus affichés.`);
       }} />
@@ -107,9 +106,8 @@ export function etapeCompetences(c: Contexte): TemplateResult {
               : ''}`,
             delai: true,
             agir: () => {
-              toutDecocher(f);
+              modifierBrouillon(E, toutDecocher);
               ui.sel.clear();
-              save(E);
               c.peindre();
             },
           })

@@ -6,17 +6,15 @@ import { live } from 'lit-html/directives/live.js';
 import { styleMap } from 'lit-html/directives/style-map.js';
 import { ouvrirDialogue } from '../../socle/dialogue';
 import { AIDE_LIVRABLES } from '../modele/editeur';
-import { aideEleves, nettoyerEleveIds, promoElevesOf, promosDeFiche, toggleEleve, toutePromotion } from '../modele/eleves-fiche';
-import { save } from '../modele/espace';
+import { aideEleves, promoElevesOf, promosDeFiche, toggleEleve, toutePromotion } from '../modele/eleves-fiche';
+import { modifierBrouillon } from '../modele/espace';
 import { promoShort } from '../modele/etablissement';
 import {
-  aideRattachement, aideSemestre, aucunePromoEnCours, ajouterAuxLivrablesEtab, ajouterLivrableSaisi, boutonsSemestre,
-  livrablesOfferts, nomUeCourt, profsOfferts, promosOffertes, questionLivrable, rattachement, toggleClasse, toggleEc,
-  toggleLivrable, toggleProf, toggleUe,
+  aideRattachement, aideSemestre, aucunePromoEnCours, ajouterAuxLivrablesEtab, ajusterEtapeEvaluation, boutonsSemestre,
+  changerDatePrevue, livrablesOfferts, nomUeCourt, profsOfferts, promosOffertes, questionLivrable, rattachement, toggleClasse,
+  toggleEc, toggleLivrable, toggleProf, toggleUe, validerLivrableSaisi,
 } from '../modele/etape-evaluation';
-import {
-  anneeScolaireFiche, choisirSemestre, DATE_INVALIDE, filtrerRattachement, setDatePrevue, suivreLaDate,
-} from '../modele/semestre-fiche';
+import { anneeScolaireFiche, choisirSemestre, DATE_INVALIDE, suivreLaDate } from '../modele/semestre-fiche';
 import { objets, texte, textes } from '../modele/valeurs';
 import type { Contexte } from './contexte';
 import { groupeEchelle } from './echelle-fiche';
@@ -25,10 +23,9 @@ import { piedEtape } from './editeur';
 /** The "Autre livrable…" chip shows its field. */
 const saisieOuverte = new WeakSet<Contexte>();
 
-/** A sheet edit: stored at once, then painted. */
+/** A sheet edit (stored at once by the model), then painted. */
 function modifier(c: Contexte, action: () => void): void {
-  action();
-  save(c.E);
+  modifierBrouillon(c.E, action);
   c.peindre();
 }
 
@@ -58,12 +55,7 @@ function livrables(c: Contexte): TemplateResult {
     if (!saisieOuverte.has(c)) return;
     const nom = champ.value.trim();
     saisieOuverte.delete(c);
-    const r = ajouterLivrableSaisi(E, f, nom);
-    if (r === 'vide' || r === 'deja') {
-      fermer();
-      return;
-    }
-    save(E);
+    const r = validerLivrableSaisi(E, nom);
     fermer();
     if (r === 'hors-liste') demanderEtablissement(c, nom);
   };
@@ -118,8 +110,7 @@ function promotions(c: Contexte): TemplateResult {
   return html`${puces.length
       ? html`<div class="choix-puces">
           ${puces.map((p, i) => puce({ id: `ed-promo-${i}`, texte: p.label, actif: p.choisie, titre: p.titre, desactive: p.desactivee }, () => {
-            toggleClasse(E, p.nom);
-            save(E);
+            modifierBrouillon(E, () => toggleClasse(E, p.nom));
             c.peindre();
           }))}
         </div>`
@@ -132,13 +123,12 @@ function dates(c: Contexte): TemplateResult {
   const f = E.F;
   const changer = (champ: 'distribPrev' | 'renduPrev') => (e: Event) => {
     const champDate = e.target as HTMLInputElement;
-    const erreur = champDate.validity?.badInput ? DATE_INVALIDE : setDatePrevue(E, f, champ, champDate.value, E.REF);
+    const erreur = champDate.validity?.badInput ? DATE_INVALIDE : changerDatePrevue(E, champ, champDate.value);
     if (erreur) {
       champDate.value = texte(f[champ]);
       c.rapport(erreur);
       return;
     }
-    save(E);
     c.peindre();
   };
   return html`<div class="ligne-champs">
@@ -222,10 +212,11 @@ export function etapeEvaluation(c: Contexte): TemplateResult {
   const E = c.E;
   const f = E.F;
   // What step 1 shows is what the sheet holds: UEs and ECs of its semester, students still there.
-  if (filtrerRattachement(f, E.REF) || nettoyerEleveIds(E, f)) save(E);
+  ajusterEtapeEvaluation(E);
   const champ = (cle: 'titre' | 'consignes') => (e: Event) => {
-    f[cle] = (e.target as HTMLInputElement).value;
-    save(E);
+    modifierBrouillon(E, (x) => {
+      x[cle] = (e.target as HTMLInputElement).value;
+    });
   };
   return html`<section class="panel etape">
     <h2 id="etape-titre" tabindex="-1" data-repli-focus>L'évaluation</h2>

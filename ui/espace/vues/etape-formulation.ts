@@ -7,7 +7,7 @@ import { html, nothing, type TemplateResult } from 'lit-html';
 import { live } from 'lit-html/directives/live.js';
 import { repeat } from 'lit-html/directives/repeat.js';
 import { aideEnregistrement } from '../modele/editeur';
-import { save } from '../modele/espace';
+import { modifierBrouillon, modifierBrouillonSi } from '../modele/espace';
 import {
   addLivrTo, attachTo, cleDeCode, critLabel, delier, detachCode, ligneDe, lignesOf, linkSelection, removeLivrFrom,
   resultatsMasques, setLibelle, type Ligne,
@@ -54,9 +54,8 @@ function editer(c: Contexte, quoi: string, edition: (f: Fiche) => unknown, apres
   const m = resultatsMasques(f, edition);
   const faire = () => {
     attentes.delete(c);
-    edition(f);
+    modifierBrouillon(c.E, () => edition(f));
     c.ui.sel.clear();
-    save(c.E);
     apres();
   };
   if (!m.eleves) {
@@ -100,11 +99,9 @@ function deposer(c: Contexte, charge: Charge, cle: string | null, clavier: boole
   } else {
     const livrable = charge.valeur;
     if (cle) {
-      if (!addLivrTo(f, cle, livrable)) return rien();
-      save(c.E);
+      if (!modifierBrouillonSi(c.E, (x) => addLivrTo(x, cle, livrable))) return rien();
       fini(`« ${livrable} » associé à ${nomLigne(ligneDe(f, cle))}.`);
-    } else if (charge.detache && charge.origine && removeLivrFrom(f, charge.origine, livrable)) {
-      save(c.E);
+    } else if (charge.detache && charge.origine && modifierBrouillonSi(c.E, (x) => removeLivrFrom(x, charge.origine!, livrable))) {
       fini(`« ${livrable} » retiré de ${nomLigne(ligneDe(f, charge.origine))}.`);
     } else rien();
   }
@@ -226,8 +223,7 @@ function ligneVue(c: Contexte, l: Ligne, cible: string | null): TemplateResult {
         placeholder=${l.kind === 'op' ? 'Formuler ce qui est attendu pour ce regroupement…' : 'Formuler ce qui est attendu (sinon l\'intitulé du référentiel)…'}
         .value=${live(texte(porteur.libelle))}
         @input=${(e: Event) => {
-          setLibelle(f, cle, (e.target as HTMLTextAreaElement).value);
-          save(E);
+          modifierBrouillon(E, (x) => setLibelle(x, cle, (e.target as HTMLTextAreaElement).value));
         }}
         @change=${() => c.peindre()}></textarea>
     </div>
@@ -251,9 +247,8 @@ function delierBouton(c: Contexte, l: Extract<Ligne, { kind: 'op' }>): TemplateR
   const f = c.E.F;
   const m = resultatsMasques(f, (x) => delier(x, l.op.id));
   const agir = () => {
-    delier(f, l.op.id);
+    modifierBrouillon(c.E, (x) => delier(x, l.op.id));
     c.ui.sel.clear();
-    save(c.E);
     c.peindre();
     document.getElementById(`chip-${idCode(l.items[0]!.code)}`)?.focus();
     c.rapport('Compétences déliées.');
@@ -276,9 +271,8 @@ function boutonLier(c: Contexte): TemplateResult {
   const ui = c.ui;
   const n = lignesOf(f).filter((l) => ui.sel.has(l.cle)).length;
   const agir = () => {
-    const id = linkSelection(f, [...ui.sel]);
+    const id = modifierBrouillon(c.E, (x) => linkSelection(x, [...ui.sel]));
     ui.sel.clear();
-    save(c.E);
     c.peindre();
     if (!id) return;
     document.getElementById(`formu-${idCode(`op:${id}`)}`)?.focus();

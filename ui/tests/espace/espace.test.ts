@@ -1,5 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { chargerEspace, persistData, persisterChargement, saveData, vueMention } from '../../espace/modele/espace';
+import {
+  chargerEspace, modifierBrouillon, modifierBrouillonSi, persistData, persisterChargement, saveData, vueMention,
+} from '../../espace/modele/espace';
 import { ajouterMention, nouveauDiplome, supprimerDiplome } from '../../espace/modele/mentions';
 import { REF_DEFAULT } from '../../espace/modele/referentiel-defaut';
 import { espace, lire, magasin } from './outils';
@@ -119,5 +121,20 @@ describe('writing after an edit', () => {
     expect(E.DATA.activeDiplome).toBe('d0');
     expect(E.DATA.refs).not.toHaveProperty(diplome.id);
     expect(supprimerDiplome(E, 'd0')).toBe(false);
+  });
+});
+
+describe('edits of the draft', () => {
+  it.each<[string, (E: ReturnType<typeof espace>['E']) => unknown, unknown, number]>([
+    ['an edit is stored at once, its result returned', (E) => modifierBrouillon(E, (f) => (f.titre = 'Affiche')), 'Affiche', 1],
+    ['an edit that changed nothing is still stored', (E) => modifierBrouillon(E, () => undefined), undefined, 1],
+    ['an edit that says it changed the draft is stored', (E) => modifierBrouillonSi(E, (f) => ((f.titre = 'Affiche'), true)), true, 1],
+    ['an edit that says it changed nothing is not', (E) => modifierBrouillonSi(E, () => false), false, 0],
+  ])('%s', (_, editer, resultat, ecritures) => {
+    const { E, m } = espace();
+    const avant = m.ecritures.length;
+    expect(editer(E)).toBe(resultat);
+    expect(m.ecritures.slice(avant).map((e) => e.cle)).toEqual(Array(ecritures).fill('dnmade.draft'));
+    if (ecritures) expect(lire(m, 'dnmade.draft')).toEqual(JSON.parse(JSON.stringify(E.F)));
   });
 });

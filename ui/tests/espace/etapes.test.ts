@@ -5,10 +5,11 @@ import {
   barreProgres, cadrePick, filtreTexte, parBloc, passeFiltreProgres, pickProgress, resumeCompetences, toggleComp, toutDecocher,
 } from '../../espace/modele/etape-competences';
 import {
-  aideRattachement, aideSemestre, ajouterAuxLivrablesEtab, ajouterLivrableSaisi, boutonsSemestre, couleurUe, ecsAffectes,
-  hueOf, livrablesOfferts, profsOfferts, promosOffertes, rattachement, resumeEvaluation, toggleClasse, toggleEc,
-  toggleLivrable, toggleProf, toggleUe,
+  aideRattachement, aideSemestre, ajouterAuxLivrablesEtab, ajouterLivrableSaisi, ajusterEchelleFiche, ajusterEtapeEvaluation,
+  boutonsSemestre, changerDatePrevue, couleurUe, ecsAffectes, hueOf, livrablesOfferts, profsOfferts, promosOffertes, rattachement,
+  resumeEvaluation, toggleClasse, toggleEc, toggleLivrable, toggleProf, toggleUe, validerLivrableSaisi,
 } from '../../espace/modele/etape-evaluation';
+import { DATE_INVALIDE, RENDU_AVANT } from '../../espace/modele/semestre-fiche';
 import { compsFor } from '../../espace/modele/referentiel';
 import { statutOf, type Statut } from '../../espace/modele/statuts';
 import type { Fiche, Item } from '../../espace/modele/types';
@@ -50,6 +51,32 @@ describe('step 1: deliverables', () => {
     expect(ajouterAuxLivrablesEtab(E, 'Affiche A2')).toBe('« Affiche A2 » ajouté aux livrables.');
     ajouterAuxLivrablesEtab(E, 'Affiche A2');
     expect(lire(m, 'dnmade.data').livrables.filter((l: { nom: string }) => l.nom === 'Affiche A2')).toEqual([{ nom: 'Affiche A2', type: '' }]);
+  });
+});
+
+describe('step 1: the draft stored only when an operation changed it', () => {
+  type Atelier = ReturnType<typeof atelier>;
+  const eleves = { classes: ['DNO-2024-2027'], classe: 'DNO-2024-2027', promoId: 'pO2' };
+  it.each<[string, Partial<Fiche>, (E: Atelier['E']) => unknown, unknown, boolean]>([
+    ['a typed deliverable joins the sheet', { livrables: [] }, (E) => validerLivrableSaisi(E, ' Diaporama '), 'ajoute', true],
+    ['a deliverable outside the list joins it too', { livrables: [] }, (E) => validerLivrableSaisi(E, 'Maquette'), 'hors-liste', true],
+    ['an empty name changes nothing', { livrables: [] }, (E) => validerLivrableSaisi(E, '  '), 'vide', false],
+    ['a name already there changes nothing', { livrables: ['Affiche'] }, (E) => validerLivrableSaisi(E, 'Affiche'), 'deja', false],
+    ['a planned hand-out is set', {}, (E) => changerDatePrevue(E, 'distribPrev', '2025-11-03'), null, true],
+    ['a planned date removed', { renduPrev: '2025-12-01' }, (E) => changerDatePrevue(E, 'renduPrev', ''), null, true],
+    ['a date that does not exist is refused', {}, (E) => changerDatePrevue(E, 'distribPrev', '2025-02-30'), DATE_INVALIDE, false],
+    ['a deadline before the hand-out is refused', { distribPrev: '2025-11-03' }, (E) => changerDatePrevue(E, 'renduPrev', '2025-11-01'), RENDU_AVANT, false],
+    ['a UE of another semester leaves the sheet when shown', { ues: ['UE inconnue'] }, ajusterEtapeEvaluation, undefined, true],
+    ['a student no longer in the promotion leaves it', { ...eleves, eleveIds: ['parti'] }, ajusterEtapeEvaluation, undefined, true],
+    ['a sheet that holds what step 1 shows is left alone', { ...eleves, eleveIds: ['s1'] }, ajusterEtapeEvaluation, undefined, false],
+    ['a sheet without a scale takes the default one', { preset: '', niveaux: [] }, ajusterEchelleFiche, undefined, true],
+    ['a sheet on an active scale keeps it', {}, ajusterEchelleFiche, undefined, false],
+  ])('%s', (_, brouillon, operation, resultat, stocke) => {
+    const { E, m } = atelier({ brouillon });
+    const avant = m.ecritures.length;
+    expect(operation(E)).toBe(resultat);
+    expect(m.ecritures.length - avant).toBe(stocke ? 1 : 0);
+    if (stocke) expect(lire(m, 'dnmade.draft')).toEqual(JSON.parse(JSON.stringify(E.F)));
   });
 });
 
