@@ -1,9 +1,10 @@
 // The catalogue of frameworks that an exchange compares: one entry per diploma and per framework
 // state (working framework, then each version), each with its projected framework and the
-// fingerprint of its readable content; the comparison key of names; a sheet's framework (`base`).
+// fingerprint of its readable content; diplomas compared by name; a sheet's framework (`base`).
 import { jsonCanonique } from '../socle/json-canonique';
 import type { Entrees } from '../socle/magasin';
 import { CLES } from '../socle/cles';
+import { normaliserComparaison } from '../socle/noms';
 import { estIdentifiant, estObjet, lireJson, membre, poser, type Objet } from '../socle/json-sur';
 
 export interface EntreeCatalogue {
@@ -32,11 +33,6 @@ export type ProjeterReferentiel = (diplomeId: string, versionId: string) => unkn
 
 export const KINDS = ['ues', 'ecs', 'blocs', 'competences'] as const;
 export type Kind = (typeof KINDS)[number];
-
-/** Comparison key of a name: accents, case and spacing never make two names differ. */
-export function normaliserComparaison(texte: string): string {
-  return texte.normalize('NFD').replace(/\p{Diacritic}/gu, '').toLowerCase().replace(/\s+/gu, ' ').trim();
-}
 
 /** Same diploma and mention, through their comparison keys. */
 export function memeDiplome(a: { diplome: string; mention: string }, b: { diplome: string; mention: string }): boolean {

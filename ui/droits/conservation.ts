@@ -5,8 +5,8 @@ import type { Entrees } from '../socle/magasin';
 import { CLES } from '../socle/cles';
 import {
   appliquerAuxJeuxExemple, effacerEleve, estObjet, lireJson, lireTableau,
-  normaliserComparaison,
 } from './donnees-eleve';
+import { normaliserComparaison } from '../socle/noms';
 
 export const CONSERVATION_ANS = 1;
 export const DUREE_DEFAUT = 3;

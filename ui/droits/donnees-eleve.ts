@@ -2,11 +2,11 @@
 // hand-typed lists), the export handed to a family, and the erasure from every stored record
 // (promotions, saved sheets, the sheet being edited, the example snapshot). No DOM here.
 import type { Entrees } from '../socle/magasin';
-import { normaliserComparaison } from '../coffre/catalogue';
 import { estObjet, jeuEntrees } from '../socle/instantane-exemple';
 import { CLE_EXEMPLE, CLES } from '../socle/cles';
+import { normaliserComparaison } from '../socle/noms';
 
-export { estObjet, jeuEntrees, normaliserComparaison };
+export { estObjet, jeuEntrees };
 
 /** Daily backups the data folder keeps (the vault opened on as many days of use). */
 export const SAUVEGARDES_GARDEES = 10;

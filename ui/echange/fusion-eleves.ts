@@ -1,7 +1,8 @@
 // Received students and results against the local ones: students matched by id, then by name
 // (accents and case aside), results added where the local sheet has none and replacing different
 // ones only on request; the preview the receive screen shows, and the application to the entries.
-import { fichesDe, memeDiplome, normaliserComparaison } from '../coffre/catalogue';
+import { fichesDe, memeDiplome } from '../coffre/catalogue';
+import { normaliserComparaison } from '../socle/noms';
 import type { ElementEvaluation, ElementPromotion, FichierEchange } from './fichier-echange';
 import { jsonCanonique } from '../socle/json-canonique';
 import { copie, estIdentifiant, estObjet, lireJson, membre, possede, poser, type Objet } from '../socle/json-sur';

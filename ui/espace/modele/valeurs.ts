@@ -1,5 +1,6 @@
 // Reading untyped stored values: what counts as a record, lists of records, text, comparison keys,
 // lines of a free list and deep copies. Stored JSON is never trusted to have the current shape.
+import { normaliserComparaison } from '../../socle/noms';
 
 /** A value read from storage whose shape is not known yet. */
 // eslint-disable-next-line @typescript-eslint/no-explicit-any
@@ -24,9 +25,9 @@ export function vide(v: unknown): boolean {
   return texte(v).trim() === '';
 }
 
-/** Comparison key of a name: lower case, accents removed, trimmed. */
+/** Comparison key of a name or code: lower case, accents removed, trimmed (inner spacing kept). */
 export function normaliser(v: unknown): string {
-  return texte(v).normalize('NFD').replace(/[\u0300-\u036f]/g, '').toLowerCase().trim();
+  return normaliserComparaison(v, 'rogner');
 }
 
 /** The non-blank lines of a free list, trimmed. */

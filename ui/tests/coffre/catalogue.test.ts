@@ -1,4 +1,4 @@
-// The catalogue of frameworks, their fingerprints, the comparison key of names and a sheet's base.
+// The catalogue of frameworks, their fingerprints and a sheet's base.
 import { createHash } from 'node:crypto';
 import { describe, expect, it } from 'vitest';
 import { creerAcces } from '../../coffre/acces';
@@ -8,22 +8,11 @@ import {
   contenuLisible,
   dresserCatalogue,
   empreinte,
-  normaliserComparaison,
   promotionDeFiche,
   versionDeReference,
 } from '../../coffre/catalogue';
 import { jsonCanonique } from '../../socle/json-canonique';
 import { catalogueDe, donnees, entreesDe, type Brut } from '../echange/echange-atelier';
-
-describe('normaliserComparaison', () => {
-  it.each([
-    ['accents and case', 'DN MADE Éléments', 'dn made elements'],
-    ['runs of white space, tabs and line breaks', '  Objet \t et\n  Espace ', 'objet et espace'],
-    ['combining marks typed apart', 'Cre\u0301ation', 'creation'],
-    ['cedilla and ligature-free letters', 'Façonnage', 'faconnage'],
-    ['empty', '   ', ''],
-  ])('%s', (_, texte, attendu) => expect(normaliserComparaison(texte)).toBe(attendu));
-});
 
 describe('readable content and fingerprints', () => {
   it('drops ids, colours, tint, diploma name and mention at every depth, keeps the rest', () => {

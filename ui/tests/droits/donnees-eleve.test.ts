@@ -1,10 +1,11 @@
 import { describe, expect, it } from 'vitest';
 import {
   effacerEleve, extraireDonneesEleve, identifiantsDansFiche, libelleEleve, lignesSaisiesDuNom, listerEleves,
-  listeSaisie, nomFichierDonnees, normaliserComparaison, panneauDonneesVisible, retirerLignesSaisies, texteFichierDonnees,
+  listeSaisie, nomFichierDonnees, panneauDonneesVisible, retirerLignesSaisies, texteFichierDonnees,
   type EntreeEleve,
 } from '../../droits/donnees-eleve';
 import type { Entrees } from '../../socle/magasin';
+import { normaliserComparaison } from '../../socle/noms';
 
 // A small workspace: Alice Martin in two saved sheets and the draft, a namesake "alice  MARTIN"
 // in a hand-typed list, her name in free texts, and the example snapshot holding her too.
@@ -102,10 +103,6 @@ describe('listing the students', () => {
 
   it('reads damaged entries as empty lists', () => {
     expect(listerEleves({ 'dnmade.promos': '{', 'dnmade.fiches': '"x"', 'dnmade.draft': 'null' })).toEqual([]);
-  });
-
-  it('normalises names for comparison', () => {
-    expect(normaliserComparaison('  Élodie\tDE  la Fontaine ')).toBe('elodie de la fontaine');
   });
 
   it('shows the panel with the module Élèves on or some student known', () => {
