@@ -1,7 +1,138 @@
-// The mind-map's geometry and live rules, free of any DOM: the layout of its five columns and the
-// curves between them (`chainBind`), the chain of links lit from a hovered node, and the locked
-// column's vertical wheel (`pivotWheel`): browsing, choosing and filtering its items.
-import { cleNoeud, COLONNES_CHAINE, norm, wrapN, type LienChaine, type ModeleChaine, type NoeudChaine } from './explorateur';
+// The mind-map, free of any DOM: its model (`chainModel`: five columns linked neighbour to
+// neighbour from a pivot), the layout of its columns and the curves between them (`chainBind`), the
+// chain of links lit from a hovered node, and the locked column's vertical wheel (`pivotWheel`):
+// browsing, choosing and filtering its items.
+import { anneeOf, SEMS } from './calendrier';
+import { ecCodeAt, ecCodesList, ecNum, ecOrd } from './codes-ec';
+import { anneeCode } from './etablissement';
+import { filtComps, filtEcs, filtUes, GRIS, hueOf, norm, wrapN, type Annees, type RefFilter } from './explorateur';
+import type { Referentiel, Vue } from './types';
+
+// ——— The model ———
+
+export type KindChaine = 'comp' | 'sem' | 'ec' | 'ue' | 'dip';
+export const COLONNES_CHAINE: readonly { kind: KindChaine; titre: string }[] = [
+  { kind: 'comp', titre: 'Compétence' },
+  { kind: 'sem', titre: 'Semestre' },
+  { kind: 'ec', titre: 'Enseignement constitutif' },
+  { kind: 'ue', titre: "Unité d'enseignement" },
+  { kind: 'dip', titre: 'Diplôme' },
+];
+
+export interface NoeudChaine {
+  kind: KindChaine;
+  id: string;
+  titre: string;
+  sous: string;
+  couleur: string;
+  /** What the node shows: a code line (or none), the text lines, bold or not. */
+  code: string;
+  lignes: string[];
+  gras: boolean;
+  /** An EC's code in each semester it runs in (shown while a semester is hovered). */
+  codesSem?: Record<string, string>;
+  /** The full label, as the wheel shows the pivot. */
+  complet: string;
+}
+export interface LienChaine { de: NoeudChaine; a: NoeudChaine }
+export interface ModeleChaine {
+  pivot: NoeudChaine;
+  colonnes: { kind: KindChaine; titre: string; noeuds: NoeudChaine[] }[];
+  /** Links between neighbouring columns, left node first. */
+  liens: LienChaine[];
+  /** Every element of the locked column's kind, for its wheel. */
+  roue: NoeudChaine[];
+}
+
+/** The key of a node: its kind and id. */
+export const cleNoeud = (n: { kind: string; id: string }) => `${n.kind}:${n.id}`;
+
+/**
+ * `chainModel`: five columns linked neighbour to neighbour (competency–semester by its links,
+ * semester–EC when the EC runs then, EC–UE, UE–diploma). From the pivot, each column keeps the
+ * elements related to the column kept beside it, going right and then left.
+ */
+export function chainModel(vue: Vue, ref: Referentiel, f: RefFilter, piv: { kind: string; id: string } | null, d: Annees): ModeleChaine | null {
+  const comps = [...filtComps(vue, f)].sort((a, b) => (Number(a.bloc) || 9999) - (Number(b.bloc) || 9999) || ecNum(a.code) - ecNum(b.code));
+  const ecs = [...filtEcs(vue, f)].sort((a, b) => vue.ues.findIndex((u) => u.id === a.ueId) - vue.ues.findIndex((u) => u.id === b.ueId) || ecOrd(a) - ecOrd(b));
+  const ues = filtUes(vue, f);
+  const sems = SEMS.filter((s) => ecs.some((e) => e.sems.includes(s)));
+  const codeAnnee = (n: number) => anneeCode(n, d);
+  const dip = `${ref.meta.diplomeNom || 'Diplôme'}${ref.meta.mention ? ` · mention ${ref.meta.mention}` : ''}`;
+  const listes: Record<KindChaine, NoeudChaine[]> = {
+    comp: comps.map((c) => ({
+      kind: 'comp', id: c.id, titre: `${c.code} ${c.libelle}`, sous: '', couleur: '#1f4d8f',
+      code: c.code, lignes: wrapN(c.libelle, 31, 3, true), gras: false, complet: c.libelle,
+    })),
+    sem: sems.map((s) => ({
+      kind: 'sem', id: s, titre: `Semestre ${s.slice(1)}`, sous: `Année ${anneeOf(s)} · ${codeAnnee(anneeOf(s))}`, couleur: hueOf(s),
+      code: '', lignes: [`Semestre ${s.slice(1)}`], gras: true, complet: `Semestre ${s.slice(1)}`,
+    })),
+    ec: ecs.map((e) => ({
+      kind: 'ec', id: e.id, titre: e.nom, sous: '', couleur: e.couleur || GRIS,
+      code: ecCodesList(e).join(' · '), lignes: wrapN(e.nom, 25, 3, true), gras: false, complet: e.nom,
+      codesSem: Object.fromEntries(e.sems.map((s) => [s, ecCodeAt(e, s)])),
+    })),
+    ue: ues.map((u) => ({
+      kind: 'ue', id: u.id, titre: u.nom, sous: '', couleur: u.couleur || GRIS,
+      code: u.code, lignes: wrapN(u.nom, 25, 3, true), gras: false, complet: u.nom,
+    })),
+    dip: [{ kind: 'dip', id: 'dip', titre: dip, sous: '', couleur: '#7c8698', code: '', lignes: wrapN(dip, 30, 2, true), gras: true, complet: dip }],
+  };
+  const lie = (a: NoeudChaine, b: NoeudChaine): boolean => {
+    const [x, y] = COLONNES_CHAINE.findIndex((k) => k.kind === a.kind) < COLONNES_CHAINE.findIndex((k) => k.kind === b.kind) ? [a, b] : [b, a];
+    if (x.kind === 'comp' && y.kind === 'sem') return vue.competences.find((c) => c.id === x.id)?.ecs.some((l) => l.sems.includes(y.id) && ecs.some((e) => e.id === l.id && e.sems.includes(y.id))) ?? false;
+    if (x.kind === 'sem' && y.kind === 'ec') return vue.ecs.find((e) => e.id === y.id)?.sems.includes(x.id) ?? false;
+    if (x.kind === 'ec' && y.kind === 'ue') return vue.ecs.find((e) => e.id === x.id)?.ueId === y.id;
+    return x.kind === 'ue' && y.kind === 'dip';
+  };
+  let pivot = piv ? listes[piv.kind as KindChaine]?.find((n) => n.id === piv.id) : undefined;
+  pivot ??= listes.comp[0];
+  if (!pivot) return null;
+  const i0 = COLONNES_CHAINE.findIndex((k) => k.kind === pivot!.kind);
+  const gardes: NoeudChaine[][] = COLONNES_CHAINE.map(() => []);
+  gardes[i0] = [pivot];
+  for (let i = i0 + 1; i < 5; i++) gardes[i] = listes[COLONNES_CHAINE[i]!.kind].filter((n) => gardes[i - 1]!.some((p) => lie(p, n)));
+  for (let i = i0 - 1; i >= 0; i--) gardes[i] = listes[COLONNES_CHAINE[i]!.kind].filter((n) => gardes[i + 1]!.some((p) => lie(p, n)));
+  // The first three columns are cut down to the real (competency, semester, EC) triples: the
+  // competency's link to that EC runs in that semester. The UEs follow the ECs left.
+  const triples: [string, string, string][] = [];
+  for (const cn of gardes[0]!) {
+    const comp = vue.competences.find((x) => x.id === cn.id);
+    for (const en of gardes[2]!) {
+      const lien = comp?.ecs.find((l) => l.id === en.id);
+      for (const sn of gardes[1]!) if (lien?.sems.includes(sn.id) && lie(sn, en)) triples.push([cn.id, sn.id, en.id]);
+    }
+  }
+  for (let i = 0; i < 3; i++) gardes[i] = gardes[i]!.filter((n) => n === pivot || triples.some((t) => t[i] === n.id));
+  gardes[3] = gardes[3]!.filter((n) => n === pivot || gardes[2]!.some((e) => lie(e, n)));
+  // Competencies other than the pivot: by the mean position of their semesters in view, then block and code.
+  const rang = (n: NoeudChaine) => {
+    const pos = [...new Set(triples.filter((t) => t[0] === n.id).map((t) => t[1]))].map((sem) => (SEMS as readonly string[]).indexOf(sem));
+    return pos.length ? pos.reduce((a, b) => a + b, 0) / pos.length : 999;
+  };
+  if (pivot.kind !== 'comp') gardes[0] = [...gardes[0]!].sort((a, b) => rang(a) - rang(b));
+  // An EC shows its code in the only semester in view, else all its codes.
+  const enVue = gardes[1]!.map((n) => n.id);
+  for (const n of gardes[2]!) {
+    const ec = ecs.find((e) => e.id === n.id);
+    if (ec && enVue.length === 1) n.code = ecCodeAt(ec, enVue[0]!) || ecCodesList(ec).join(' · ');
+  }
+  // Links: the real triples between the first three columns, relation elsewhere.
+  const liens: LienChaine[] = [];
+  for (let i = 0; i < 4; i++) {
+    for (const a of gardes[i]!) {
+      for (const b of gardes[i + 1]!) {
+        const reel = i === 0 ? triples.some((t) => t[0] === a.id && t[1] === b.id)
+          : i === 1 ? triples.some((t) => t[1] === a.id && t[2] === b.id) : lie(a, b);
+        if (reel) liens.push({ de: a, a: b });
+      }
+    }
+  }
+  return { pivot, colonnes: COLONNES_CHAINE.map((k, i) => ({ ...k, noeuds: gardes[i]! })), liens, roue: listes[pivot.kind] };
+}
+
+// ——— The layout ———
 
 export const CHAINE = { colonne: 172, verrouillee: 238, ecart: 30, marge: 10, haut: 44, vertical: 11 } as const;
 

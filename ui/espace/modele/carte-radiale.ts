@@ -1,11 +1,244 @@
-// The radial map's live rules, free of any DOM: moving between segments by keyboard, the
-// competency badges of an exploded portion, and the running heads of the rotation arrows.
-import { anneeOf } from './calendrier';
+// The radial map, free of any DOM: its geometry (rings, segments and their labels, sector paths,
+// the hub), the explosion of a hovered portion, the info box (`radInfo`), the zoom and the rotation,
+// moving between segments by keyboard, the competency badges of an exploded portion, and the
+// running heads of the rotation arrows.
+import { anneeOf, SEMS, trierSems } from './calendrier';
 import { ecNum } from './codes-ec';
-import { eclatement, RAD, type Segment } from './explorateur';
-import type { VueComp } from './types';
+import { anneeCode } from './etablissement';
+import { filtComps, fitN, groupesRadial, pluriel, sansUe, wrapN, type Annees, type RefFilter } from './explorateur';
+import type { Referentiel, Vue, VueComp, VueEc, VueUe } from './types';
+import { texte } from './valeurs';
+
+// ——— Geometry ———
+
+export const RAD = {
+  S: 760, c: 380, PAD: 100, HUB: 84, RARR: 505, ZMAX: 1.65, DIST: [9, 17, 25, 33], GAP: 0.014,
+  ue: [90, 186], ec: [192, 274], annee: [280, 324], points: 338,
+} as const;
+
+export interface Segment {
+  ring: 0 | 1 | 2 | 3;
+  a0: number;
+  a1: number;
+  am: number;
+  couleur: string;
+  lignes: string[];
+  /** What the info box and the accessible name describe. */
+  ue?: VueUe | null;
+  ec?: VueEc;
+  annee?: number;
+  sems?: string[];
+  comp?: VueComp;
+  /** Dots: their radius. */
+  r?: number;
+  nom: string;
+}
 
 const TOUR = 2 * Math.PI;
+const arc = (r: number, a0: number, a1: number) => r * (a1 - a0);
+
+/** Every segment of the wheel: UE ring 0, EC ring 1, year parts ring 2, competency dots ring 3. */
+export function segmentsRadial(vue: Vue, f: RefFilter): Segment[] {
+  const groupes = groupesRadial(vue, f);
+  const comps = filtComps(vue, f);
+  const total = groupes.reduce((s, g) => s + Math.max(1, g.ecs.length), 0);
+  const segs: Segment[] = [];
+  let a = -Math.PI / 2;
+  const { GAP } = RAD;
+  for (const g of groupes) {
+    const part = (Math.max(1, g.ecs.length) / total) * TOUR;
+    const g0 = a + GAP / 2;
+    const g1 = a + part - GAP / 2;
+    a += part;
+    const rm = (RAD.ue[0] + RAD.ue[1]) / 2;
+    const boite = Math.min(arc(rm, g0, g1), RAD.ue[1] - RAD.ue[0]) - 10;
+    segs.push({ ring: 0, a0: g0, a1: g1, am: (g0 + g1) / 2, couleur: g.couleur, ue: g.ue, nom: g.nom, lignes: fitN(sansUe(g.nom), 10, 11, boite) });
+    const pas = (g1 - g0) / g.ecs.length;
+    g.ecs.forEach((ec, i) => {
+      const e0 = g0 + i * pas + GAP / 3;
+      const e1 = g0 + (i + 1) * pas - GAP / 3;
+      const couleur = ec.couleur || g.couleur;
+      const rme = (RAD.ec[0] + RAD.ec[1]) / 2;
+      segs.push({
+        ring: 1, a0: e0, a1: e1, am: (e0 + e1) / 2, couleur, ec, ue: g.ue, nom: ec.nom,
+        lignes: ec.nom.trim() ? fitN(ec.nom, 9, 9.5, arc(rme, e0, e1) - 3, 4) : [],
+      });
+      segs.push(...partiesAnnees(ec, e0, e1, couleur, g.ue));
+      const liees = comps.filter((c) => c.ecs.some((l) => l.id === ec.id));
+      liees.forEach((c, j) => {
+        const am = e0 + ((j + 0.5) / liees.length) * (e1 - e0);
+        segs.push({ ring: 3, a0: am, a1: am, am, couleur, comp: c, ec, ue: g.ue, r: RAD.points + (j % 3) * 10, nom: `${c.code} · ${c.libelle}`, lignes: [] });
+      });
+    });
+  }
+  return segs;
+}
+
+/** The year parts of an EC's span: its semesters split the span into slots; one part per year present. */
+export function partiesAnnees(ec: VueEc, e0: number, e1: number, couleur: string, ue: VueUe | null = null): Segment[] {
+  const sems = trierSems(ec.sems).filter((s) => (SEMS as readonly string[]).includes(s));
+  const rm = (RAD.annee[0] + RAD.annee[1]) / 2;
+  if (!sems.length) return [{ ring: 2, a0: e0, a1: e1, am: (e0 + e1) / 2, couleur, ec, ue, sems: [], nom: '—', lignes: ['—'] }];
+  const slot = (e1 - e0) / sems.length;
+  const annees = [...new Set(sems.map(anneeOf))];
+  const inset = annees.length > 1 ? RAD.GAP / 5 : 0;
+  return annees.map((n) => {
+    const idx = sems.flatMap((s, i) => (anneeOf(s) === n ? [i] : []));
+    const a0 = e0 + idx[0]! * slot + inset;
+    const a1 = e0 + (idx[idx.length - 1]! + 1) * slot - inset;
+    const long = `Année ${n}`;
+    const label = 4.6 * long.length <= arc(rm, a0, a1) - 4 ? long : `A${n}`;
+    return { ring: 2 as const, a0, a1, am: (a0 + a1) / 2, couleur, ec, ue, annee: n, sems: idx.map((i) => sems[i]!), nom: long, lignes: [label] };
+  });
+}
+
+/** The SVG path of an annular sector: outer arc, down to the inner radius, back along the inner arc. */
+export function secteur(r0: number, r1: number, a0: number, a1: number, c: number = RAD.c): string {
+  const p = (r: number, a: number) => `${(c + r * Math.cos(a)).toFixed(2)} ${(c + r * Math.sin(a)).toFixed(2)}`;
+  const grand = a1 - a0 > Math.PI ? 1 : 0;
+  return `M ${p(r1, a0)} A ${r1} ${r1} 0 ${grand} 1 ${p(r1, a1)} L ${p(r0, a1)} A ${r0} ${r0} 0 ${grand} 0 ${p(r0, a0)} Z`;
+}
+
+export function rayons(ring: number): readonly [number, number] {
+  return ring === 0 ? RAD.ue : ring === 1 ? RAD.ec : RAD.annee;
+}
+
+/** The hub's lines: the diploma's name wrapped at 14 characters (3 lines at most), then "mention " + mention. */
+export function lignesMoyeu(ref: Referentiel): string[] {
+  const nom = ref.meta.diplomeNom || ref.meta.diplome || 'Diplôme';
+  const l = wrapN(nom, 14, 3, false);
+  if (ref.meta.mention) l.push(`mention ${ref.meta.mention}`);
+  return l;
+}
+
+// ——— The explosion of a portion ———
+
+/**
+ * The explosion of a hovered segment: it moves outward, and so do the segments of outer rings whose
+ * middle angle lies in its span; inner segments whose span holds its middle angle are lit; all
+ * others fade. A competency dot lights its ECs, their UEs and the year parts of its links instead.
+ */
+export function eclatement(segs: readonly Segment[], i: number): { sortis: Set<number>; eclaires: Set<number> } {
+  const s = segs[i];
+  const sortis = new Set<number>();
+  const eclaires = new Set<number>();
+  if (!s) return { sortis, eclaires };
+  if (s.ring === 3 && s.comp) {
+    const comp = s.comp;
+    sortis.add(i);
+    segs.forEach((x, j) => {
+      const lien = x.ec ? comp.ecs.find((l) => l.id === x.ec!.id) : undefined;
+      if (x.ring === 1 && lien) eclaires.add(j);
+      else if (x.ring === 0 && x.ue && segs.some((y) => y.ring === 1 && y.ue === x.ue && comp.ecs.some((l) => l.id === y.ec?.id))) eclaires.add(j);
+      else if (x.ring === 2 && lien && x.sems?.some((sem) => lien.sems.includes(sem))) eclaires.add(j);
+    });
+    return { sortis, eclaires };
+  }
+  segs.forEach((x, j) => {
+    if (j === i) sortis.add(j);
+    else if (x.ring > s.ring && x.am >= s.a0 && x.am <= s.a1) sortis.add(j);
+    else if (x.ring < s.ring && s.am >= x.a0 && s.am <= x.a1) eclaires.add(j);
+  });
+  return { sortis, eclaires };
+}
+
+// ——— The info box ———
+
+/** The info box's lines for a segment (`radInfo`); the default lines without one. */
+export function radInfo(vue: Vue, f: RefFilter, s: Segment | null, d: Annees): string[] {
+  if (!s) return ['Carte du référentiel', 'Survole pour éclater une portion, clique pour la figer.'];
+  const comps = filtComps(vue, f);
+  const codeAnnee = (n: number) => anneeCode(n, d);
+  if (s.ring === 0) {
+    const ecs = vue.ecs.filter((e) => s.ue && e.ueId === s.ue.id);
+    const nc = comps.filter((c) => c.ecs.some((l) => ecs.some((e) => e.id === l.id))).length;
+    return [s.ue?.code || '', "Unité d'enseignement", sansUe(s.nom), `${pluriel(ecs.length, 'enseignement')} · ${pluriel(nc, 'compétence')}`];
+  }
+  if (s.ring === 1 && s.ec) {
+    const ec = s.ec;
+    const codes = [1, 2, 3].filter((n) => texte(ec.codes[n]).trim()).map((n) => `${codeAnnee(n)} : ${ec.codes[n]}`).join('  ·  ');
+    const nc = comps.filter((c) => c.ecs.some((l) => l.id === ec.id)).length;
+    return [s.ue?.nom ?? 'Sans UE', 'Enseignement constitutif', ec.nom, codes || 'code à renseigner', trierSems(ec.sems).join(' ') || 'aucun semestre', pluriel(nc, 'compétence')];
+  }
+  if (s.ring === 2 && s.ec && s.annee) {
+    const ec = s.ec;
+    const n = s.annee;
+    const nc = comps.filter((c) => c.ecs.some((l) => l.id === ec.id && l.sems.some((x) => anneeOf(x) === n))).length;
+    const autres = [1, 2, 3].filter((a) => a !== n && texte(ec.codes[a]).trim()).map((a) => `${codeAnnee(a)} : ${ec.codes[a]}`).join('  ·  ');
+    return [`Année ${n} · ${codeAnnee(n)} · ${(s.sems ?? []).join(' ')}`, `${texte(ec.codes[n]).trim() || 'code à renseigner'} · ${ec.nom}`, autres, `${pluriel(nc, 'compétence')} évaluée${nc > 1 ? 's' : ''}`];
+  }
+  if (s.ring === 3 && s.comp) {
+    const c = s.comp;
+    const bloc = vue.blocs.find((b) => b.num === c.bloc);
+    return [bloc ? `Bloc ${bloc.num} · ${bloc.nom}` : 'Sans bloc', 'Compétence', c.code, c.libelle, pluriel(c.ecs.length, 'enseignement')];
+  }
+  return [s.nom];
+}
+
+// ——— Zoom and rotation ———
+
+/** The wheel zoom after a mouse-wheel move (Δ in pixels; lines count 16, pages 100), bounded to [1, 1.65]. */
+export function zoomMolette(z: number, deltaY: number, mode = 0): number {
+  const px = deltaY * (mode === 1 ? 16 : mode === 2 ? 100 : 1);
+  return bornerZoom(z * Math.exp(-px * 0.0015));
+}
+
+export function bornerZoom(z: number): number {
+  return Math.min(RAD.ZMAX, Math.max(1, Number.isFinite(z) ? z : 1));
+}
+
+/** The view box at zoom z: at full zoom the lower-right quarter of the wheel fills the view, the hub whole. */
+export function vueZoom(z: number, aspect = 1): [number, number, number, number] {
+  const w = 960 / z;
+  const t = (z - 1) / 0.65;
+  const o = -100 + t * (380 - 98 + 100);
+  return [o, o, w * aspect, w];
+}
+
+/** No zoom on a phone or when the map is narrower than 480 pixels. */
+export function zoomPermis(phone: boolean, largeur: number): boolean {
+  return !phone && largeur >= 480;
+}
+
+/**
+ * Where the two rotation arrows sit on the circle of radius RARR, for a view box and a margin (in
+ * view units) from its edges: the upper one on the right, the lower one on the left, each at the
+ * visible angle that minimises its cost, else at the visible angle nearest its preferred one.
+ */
+export function flechesRotation(vb: readonly [number, number, number, number], marge: number): { haut: number; bas: number } {
+  const [x, y, w, h] = vb;
+  const visible = (a: number) => {
+    const px = RAD.c + RAD.RARR * Math.cos(a);
+    const py = RAD.c + RAD.RARR * Math.sin(a);
+    return px >= x + marge && px <= x + w - marge && py >= y + marge && py <= y + h - marge;
+  };
+  const chercher = (de: number, a: number, cout: (t: number) => number, prefere: number): number => {
+    let best: number | null = null;
+    for (let i = 0; i <= 400; i++) {
+      const t = de + ((a - de) * i) / 400;
+      if (visible(t) && (best === null || cout(t) < cout(best))) best = t;
+    }
+    if (best !== null) return best;
+    // Nothing visible in the range: the visible angle nearest the preferred one, else the preferred one.
+    for (let d = 0; d <= Math.PI; d += Math.PI / 400) {
+      if (visible(prefere + d)) return prefere + d;
+      if (visible(prefere - d)) return prefere - d;
+    }
+    return prefere;
+  };
+  const PI = Math.PI;
+  return {
+    haut: chercher(-PI / 2, 0.3 * PI, (t) => Math.sin(t) + 0.15 * Math.abs(t + 0.43 * PI), -0.43 * PI),
+    bas: chercher(0.3 * PI, 1.25 * PI, (t) => Math.cos(t) + 0.15 * Math.abs(t - 0.83 * PI), 0.83 * PI),
+  };
+}
+
+/** The wheel's angle after a frame of rotation: 60 degrees a second, the frame time capped at 0.06 s. */
+export function tourner(angle: number, sens: 1 | -1, secondes: number): number {
+  return (((angle + sens * 60 * Math.min(secondes, 0.06)) % 360) + 360) % 360;
+}
+
+// ——— Moving by keyboard ———
 
 /** The angular distance between two angles, whatever turn they are written in. */
 function ecart(a: number, b: number): number {

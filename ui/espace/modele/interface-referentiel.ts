@@ -2,7 +2,9 @@
 // filter of "Définir", the step and matrix semester of "Constituer", and the explorer's view,
 // filter, pivot, search and zoom. Changing pane, step, kind or matrix semester disarms the armed button.
 import type { EtapeConstituer } from './edition-referentiel';
-import { RAD, SANS_FILTRE, type RefFilter, type Regroupement } from './explorateur';
+import { RAD } from './carte-radiale';
+import { SANS_FILTRE, type RefFilter } from './explorateur';
+import type { Regroupement } from './recherche-referentiel';
 import type { Kind } from './types';
 
 export type VoletRef = 'definir' | 'constituer' | 'explorer';

@@ -6,12 +6,17 @@ import { html, nothing, svg, render, type SVGTemplateResult, type TemplateResult
 import { SEMS } from '../modele/calendrier';
 import { dateLongue } from '../modele/calendrier';
 import {
-  chainModel, cleNoeud, COLONNES_CHAINE, comptesTuiles, eclatement, flechesRotation, GROUPS, tourner, groupPairs, indiceNiveaux, libelleEcTuile, lignesMoyeu, marquer, radInfo, RAD, rayons, rechercheVide,
-  refFilter, refPairs, secteur, segmentsRadial, tableCompSemestres, tableEcSemestres, vueZoom, zoomMolette, zoomPermis,
-  type ModeleChaine, type NoeudChaine, type RefFilter, type Regroupement, type Segment, type TypeFiltre,
+  comptesTuiles, indiceNiveaux, libelleEcTuile, refFilter, tableCompSemestres, tableEcSemestres, type RefFilter, type TypeFiltre,
 } from '../modele/explorateur';
-import { avancerTete, badgesPortion, rayonSortie, segmentVoisin, teteFleche, TOUCHES_CARTE, type Badge, type ToucheCarte } from '../modele/carte-radiale';
-import { chainBind, chaineAllumee, itemsFiltres, lignesPivot, roueAide, roueAuRepos, roueMolette, roueTouche, roueVisibles, type EtatRoue } from '../modele/carte-heuristique';
+import { GROUPS, groupPairs, marquer, rechercheVide, refPairs, type Regroupement } from '../modele/recherche-referentiel';
+import {
+  avancerTete, badgesPortion, eclatement, flechesRotation, lignesMoyeu, radInfo, RAD, rayons, rayonSortie, secteur, segmentsRadial, segmentVoisin, teteFleche,
+  tourner, TOUCHES_CARTE, vueZoom, zoomMolette, zoomPermis, type Badge, type Segment, type ToucheCarte,
+} from '../modele/carte-radiale';
+import {
+  chainBind, chaineAllumee, chainModel, cleNoeud, COLONNES_CHAINE, itemsFiltres, lignesPivot, roueAide, roueAuRepos, roueMolette, roueTouche, roueVisibles,
+  type EtatRoue, type ModeleChaine, type NoeudChaine,
+} from '../modele/carte-heuristique';
 import { VUES_EXPLORATEUR, type VueExplorateur } from '../modele/interface-referentiel';
 import type { Vue } from '../modele/types';
 import { texte } from '../modele/valeurs';

@@ -1,18 +1,55 @@
 import { describe, expect, it } from 'vitest';
 import {
-  CHAINE, chainBind, chaineAllumee, hauteurNoeud, hauteurRoue, itemsFiltres, roueAide, roueAuRepos, roueMolette, roueTouche, roueVisibles, type EtatRoue,
+  CHAINE, chainBind, chaineAllumee, chainModel, cleNoeud, hauteurNoeud, hauteurRoue, itemsFiltres, roueAide, roueAuRepos, roueMolette, roueTouche, roueVisibles,
+  type EtatRoue, type NoeudChaine,
 } from '../../espace/modele/carte-heuristique';
-import { chainModel, cleNoeud, type NoeudChaine, type RefFilter } from '../../espace/modele/explorateur';
+import type { RefFilter } from '../../espace/modele/explorateur';
 import type { Espace, Vue } from '../../espace/modele/types';
 import { atelier } from './atelier';
 
 const SANS: RefFilter = { kind: '', value: '' };
 const vueDe = (E: Espace) => E.DATA as unknown as Vue;
+const ecNomme = (E: Espace, debut: string) => E.DATA.ecs!.find((e) => e.nom.startsWith(debut))!;
 
 function modele(piv: { kind: string; id: string } | null = null) {
   const { E } = atelier();
   return { E, m: chainModel(vueDe(E), E.REF, SANS, piv, E.DATA)! };
 }
+
+describe('the mind-map', () => {
+  const noms = (m: ReturnType<typeof chainModel>) => m!.colonnes.map((c) => c.noeuds.length);
+
+  it('starts on the first competency; a pivot whose kind has no such element falls back to it', () => {
+    const { E } = atelier();
+    const m = chainModel(vueDe(E), E.REF, SANS, null, E.DATA);
+    expect(m!.pivot.titre).toMatch(/^C1\.1 /);
+    // C1.1: "5: S1–S6; 8: S3, S4; 10: S1–S6; 11: S4, S5", four ECs in one UE... and another.
+    expect(m!.colonnes[1]!.noeuds.map((n) => n.id)).toEqual(['S1', 'S2', 'S3', 'S4', 'S5', 'S6']);
+    expect(m!.colonnes[2]!.noeuds.map((n) => n.titre)).toEqual([
+      'Outils et langages numériques', 'Techniques et savoir-faire', 'Communication et médiation du projet',
+      'Démarche de recherche en lien avec la pratique de projet',
+    ]);
+    expect(m!.colonnes[3]!.noeuds).toHaveLength(2);
+    expect(m!.colonnes[1]!.noeuds[2]).toMatchObject({ titre: 'Semestre 3', sous: 'Année 2 · DNO2' });
+    expect(noms(chainModel(vueDe(E), E.REF, SANS, { kind: 'ue', id: 'absente' }, E.DATA))).toEqual(noms(m));
+    expect(m!.colonnes[4]!.noeuds[0]!.titre).toBe('DN MADE · mention Objet');
+  });
+
+  it('from an EC pivot: its UE and the diploma to the right, its semesters and their competencies to the left', () => {
+    const { E } = atelier();
+    const stage = ecNomme(E, 'Stage');
+    const m = chainModel(vueDe(E), E.REF, SANS, { kind: 'ec', id: stage.id }, E.DATA)!;
+    expect(m.pivot.id).toBe(stage.id);
+    expect(m.colonnes[1]!.noeuds.map((n) => n.id)).toEqual(['S4', 'S5']);
+    expect(m.colonnes[3]!.noeuds.map((n) => n.titre)).toEqual(['UE PROFESSIONNALISATION']);
+    expect(m.colonnes[2]!.noeuds).toEqual([m.pivot]);
+    // Cut to the real triples: the competencies whose link to the Stage runs in S4 or S5, ordered
+    // by the mean position of those semesters, then by code: C7.2, in S5 only, comes last.
+    const gardees = m.colonnes[0]!.noeuds.map((n) => n.titre.split(' ')[0]);
+    const attendues = E.DATA.competences!.filter((c) => c.ecs.some((l) => l.id === stage.id && l.sems.some((s) => s === 'S4' || s === 'S5')));
+    expect(gardees).toEqual([...attendues.map((c) => c.code).filter((c) => c !== 'C7.2'), 'C7.2']);
+  });
+});
 
 describe('the mind-map nodes', () => {
   it.each([

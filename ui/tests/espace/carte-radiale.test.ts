@@ -1,16 +1,110 @@
 import { describe, expect, it } from 'vitest';
-import { avancerTete, badgesPortion, rayonSortie, segmentVoisin, teteFleche, type ToucheCarte } from '../../espace/modele/carte-radiale';
-import { eclatement, RAD, segmentsRadial, type RefFilter, type Segment } from '../../espace/modele/explorateur';
-import type { Vue } from '../../espace/modele/types';
+import {
+  avancerTete, badgesPortion, eclatement, flechesRotation, lignesMoyeu, partiesAnnees, RAD, rayonSortie, secteur, segmentsRadial, segmentVoisin, teteFleche,
+  tourner, vueZoom, zoomMolette, type Segment, type ToucheCarte,
+} from '../../espace/modele/carte-radiale';
+import type { RefFilter } from '../../espace/modele/explorateur';
+import type { Espace, Vue, VueEc } from '../../espace/modele/types';
 import { atelier } from './atelier';
 
 const SANS: RefFilter = { kind: '', value: '' };
+const vueDe = (E: Espace) => E.DATA as unknown as Vue;
 
 function carte(): Segment[] {
   const { E } = atelier();
   return segmentsRadial(E.DATA as unknown as Vue, SANS);
 }
 const nommer = (s: Segment | undefined) => (s ? `${s.ring}:${s.ring === 3 ? s.comp!.code : s.nom}` : 'aucun');
+
+describe('the radial map', () => {
+  it('segments turn clockwise from the top, every EC inside its UE, dots inside their EC', () => {
+    const { E } = atelier();
+    const segs = segmentsRadial(vueDe(E), SANS);
+    const ues = segs.filter((s) => s.ring === 0);
+    expect(ues[0]!.a0).toBeCloseTo(-Math.PI / 2 + 0.007);
+    expect(ues.at(-1)!.a1).toBeCloseTo((3 * Math.PI) / 2 - 0.007);
+    // The default framework's ECs: 2, 5, 4 and 2 per UE, a turn shared by 13.
+    expect(ues[0]!.a1 - ues[0]!.a0).toBeCloseTo((2 / 13) * 2 * Math.PI - 0.014);
+    for (const s of segs.filter((x) => x.ring > 0)) {
+      const parent = s.ring === 3 || s.ring === 2 ? segs.find((x) => x.ring === 1 && x.ec === s.ec)! : ues.find((u) => u.ue === s.ue)!;
+      expect(s.a0).toBeGreaterThanOrEqual(parent.a0 - 1e-9);
+      expect(s.a1).toBeLessThanOrEqual(parent.a1 + 1e-9);
+    }
+    // Every competency link gives one dot on its EC.
+    const liens = E.DATA.competences!.reduce((n, c) => n + c.ecs.length, 0);
+    expect(segs.filter((s) => s.ring === 3)).toHaveLength(liens);
+    // The label fits a box of 86 units at size 10: 16 characters.
+    expect(ues[3]!.lignes).toEqual(['PROFESSIONNALIS…']);
+  });
+
+  it.each([
+    ['three years in a wide span', ['S1', 'S2', 'S3', 'S4', 'S5', 'S6'], 0.6, ['Année 1', 'Année 2', 'Année 3']],
+    ['a narrow span gets the short form', ['S4', 'S5'], 0.05, ['A2', 'A3']],
+    ['no semester: one part "—"', [], 0.3, ['—']],
+  ])('year parts: %s', (_cas, sems, span, labels) => {
+    const ec = { id: 'e', nom: 'x', couleur: '#000', ueId: '', sems, ects: '', codes: {} } as VueEc;
+    const parts = partiesAnnees(ec, 0, span, '#000');
+    expect(parts.map((p) => p.lignes[0])).toEqual(labels);
+    if (parts.length > 1) expect(parts[0]!.a0).toBeCloseTo(0.014 / 5);
+  });
+
+  it('sector paths take the large-arc flag beyond half a turn; the hub names the diploma', () => {
+    expect(secteur(90, 186, 0, Math.PI / 2)).toBe('M 566.00 380.00 A 186 186 0 0 1 380.00 566.00 L 380.00 470.00 A 90 90 0 0 0 470.00 380.00 Z');
+    expect(secteur(90, 186, 0, 4)).toContain('A 186 186 0 1 1');
+    const { E } = atelier();
+    expect(lignesMoyeu(E.REF)).toEqual(['DN MADE', 'mention Objet']);
+  });
+
+  it.each([
+    [1, 0, [-100, -100, 960, 960]],
+    [1.65, 0, [282, 282, 960 / 1.65, 960 / 1.65]],
+  ])('zoom %d: its view box', (z, _d, attendu) => {
+    vueZoom(z).forEach((x, i) => expect(x).toBeCloseTo(attendu[i]!));
+  });
+
+  it.each([
+    [1.65, -1000, 0, 1.65],
+    [1.2, 1000, 0, 1],
+    [1.2, 2, 1, 1.2 * Math.exp(-32 * 0.0015)],
+  ])('the wheel at zoom %d, Δ %d (mode %d)', (z, d, mode, attendu) => {
+    expect(zoomMolette(z, d, mode)).toBeCloseTo(attendu);
+  });
+});
+
+describe('the explosion of a portion', () => {
+  const segsDe = (E: Espace) => segmentsRadial(vueDe(E), SANS);
+
+  it('an EC moves out with its year parts and dots; its UE is lit; nothing of the other ECs moves', () => {
+    const { E } = atelier();
+    const segs = segsDe(E);
+    const i = segs.findIndex((s) => s.ring === 1 && s.ec!.nom === 'Stage');
+    const { sortis, eclaires } = eclatement(segs, i);
+    const stage = segs[i]!.ec;
+    expect([...sortis].every((j) => segs[j]!.ec === stage)).toBe(true);
+    expect([...sortis].map((j) => segs[j]!.ring).sort()).toEqual([1, 2, 2, ...Array(sortis.size - 3).fill(3)]);
+    expect([...eclaires].map((j) => segs[j]!.nom)).toEqual(['UE PROFESSIONNALISATION']);
+  });
+
+  it('a UE moves out with everything of its portion and lights nothing', () => {
+    const { E } = atelier();
+    const segs = segsDe(E);
+    const i = segs.findIndex((s) => s.ring === 0);
+    const { sortis, eclaires } = eclatement(segs, i);
+    expect(eclaires.size).toBe(0);
+    expect(new Set([...sortis].map((j) => segs[j]!.ue))).toEqual(new Set([segs[i]!.ue]));
+    expect(sortis.size).toBe(segs.filter((s) => s.ue === segs[i]!.ue).length);
+  });
+
+  it('a competency dot lights its ECs, their UEs and the year parts of its links', () => {
+    const { E } = atelier();
+    const segs = segsDe(E);
+    const i = segs.findIndex((s) => s.ring === 3 && s.comp!.code === 'C2.2');
+    const { eclaires } = eclatement(segs, i);
+    expect([...eclaires].map((j) => `${segs[j]!.ring} ${segs[j]!.nom}`)).toEqual([
+      '0 UE METHODOLOGIES, TECHNIQUES ET LANGUES', '1 Langues vivantes', '2 Année 1', '2 Année 2', '2 Année 3',
+    ]);
+  });
+});
 
 describe('moving between segments by keyboard', () => {
   const segs = carte();
@@ -140,6 +234,31 @@ describe('the badges of an exploded portion', () => {
     expect(decalages).toEqual([...decalages].sort((p, q) => p - q));
     expect(rayonSortie(b)).toBeCloseTo(Math.max(...b.map((x) => rayon(x) + x.h / 2)) + 18);
     expect(rayonSortie([])).toBe(364 + 18);
+  });
+});
+
+describe('the rotation arrows', () => {
+  it('sit on the visible part of their circle, right-up and left-down, wherever the zoom puts the view', () => {
+    for (const z of [1, 1.3, 1.65]) {
+      const vb = vueZoom(z);
+      const { haut, bas } = flechesRotation(vb, 20);
+      for (const a of [haut, bas]) {
+        const [px, py] = [380 + 505 * Math.cos(a), 380 + 505 * Math.sin(a)];
+        expect(px).toBeGreaterThanOrEqual(vb[0] + 20 - 1e-9);
+        expect(px).toBeLessThanOrEqual(vb[0] + vb[2] - 20 + 1e-9);
+        expect(py).toBeGreaterThanOrEqual(vb[1] + 20 - 1e-9);
+        expect(py).toBeLessThanOrEqual(vb[1] + vb[3] - 20 + 1e-9);
+      }
+      expect(haut).toBeLessThan(bas);
+    }
+  });
+
+  it.each([
+    [0, 1, 0.5, 3.6],
+    [359, 1, 0.05, 2],
+    [1, -1, 0.05, 358],
+  ] as const)('from %d°, direction %d, a frame of %d s', (angle, sens, s, attendu) => {
+    expect(tourner(angle, sens, s)).toBeCloseTo(attendu);
   });
 });
 

@@ -7,7 +7,8 @@
 import { render } from 'lit-html';
 import { detecterAppareil } from '../../../espace/modele/appareil';
 import { chargerEspace } from '../../../espace/modele/espace';
-import { segmentsRadial, SANS_FILTRE, tableCompSemestres } from '../../../espace/modele/explorateur';
+import { segmentsRadial } from '../../../espace/modele/carte-radiale';
+import { SANS_FILTRE, tableCompSemestres } from '../../../espace/modele/explorateur';
 import { creerUi } from '../../../espace/modele/interface';
 import { REF_DEFAULT } from '../../../espace/modele/referentiel-defaut';
 import type { Espace, Vue } from '../../../espace/modele/types';
