@@ -1,5 +1,7 @@
-// The rules of the tab "Paramètres": module switches and vocabulary stored at once, and the sheets
-// that still use a scale. The scale settings themselves are in echelles.ts.
+// The rules of the tab "Paramètres": module switches, scale settings and vocabulary stored at once,
+// and the sheets that still use a scale. The scale settings' own rules are in echelles.ts.
+import { basculerEchelle, choisirDefaut, saisirLibre } from './echelles';
+import { saveEch } from './espace';
 import { changerModule, remettreModules } from './modules';
 import { CLES } from './stockage';
 import type { Espace, Prefs } from './types';
@@ -20,6 +22,27 @@ export function saveMod(E: Espace): void {
 
 export function savePrefs(E: Espace): void {
   E.LS.set(CLES.prefs, E.PREFS);
+}
+
+/** A scale switched on or off: stored when it changed (the default one stays on). */
+export function changerEchelleActive(E: Espace, cle: string): boolean {
+  const fait = basculerEchelle(E.ECH, cle);
+  if (fait) saveEch(E);
+  return fait;
+}
+
+/** A scale made the default: stored; the report, or null when it is not active. */
+export function choisirEchelleParDefaut(E: Espace, cle: string): string | null {
+  const rapport = choisirDefaut(E.ECH, cle);
+  if (rapport) saveEch(E);
+  return rapport;
+}
+
+/** The custom scale's labels committed: stored when they name at least one level. */
+export function saisirNiveauxLibres(E: Espace, saisie: string): boolean {
+  const fait = saisirLibre(E.ECH, saisie);
+  if (fait) saveEch(E);
+  return fait;
 }
 
 /** A module switched from the settings: applied, stored; the report, or null when nothing changed. */

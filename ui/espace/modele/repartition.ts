@@ -4,8 +4,9 @@
 import { asStart, isoToday, anneeScolaire, semsOfAnnee } from './calendrier';
 import { ecNum } from './codes-ec';
 import { nettoyer } from './construction';
+import { persistData } from './espace';
 import { anneeReferentiel, diplomeDe, etatPromoAt, promoAnneeAt } from './etablissement';
-import type { Donnees, Enseignant, Promotion } from './types';
+import type { Donnees, Enseignant, Espace, Promotion } from './types';
 import { estObjet, objets, texte, textes, vide, type Brut } from './valeurs';
 import { COULEUR_EC, KINDS, lireRef } from './vue';
 
@@ -66,6 +67,20 @@ export function desaffecter(d: Donnees, as: string, promoId: string, ecId: strin
   if (!Object.keys(promo!).length) delete annee![promoId];
   if (!Object.keys(annee!).length) delete d.affectH![as];
   return true;
+}
+
+/** "+ enseignant" on an EC of "Répartition de service": the record is stored when he joined it. */
+export function ajouterEnseignantEc(E: Espace, as: string, promoId: string, ecId: string, enseignantId: string): boolean {
+  const fait = affecter(E.DATA, as, promoId, ecId, enseignantId);
+  if (fait) persistData(E);
+  return fait;
+}
+
+/** "Retirer" a teacher's chip: the record is stored when he left it. */
+export function retirerEnseignantEc(E: Espace, as: string, promoId: string, ecId: string, enseignantId: string): boolean {
+  const fait = desaffecter(E.DATA, as, promoId, ecId, enseignantId);
+  if (fait) persistData(E);
+  return fait;
 }
 
 export interface EcDePromo {

@@ -5,11 +5,10 @@ import { html, nothing, type TemplateResult } from 'lit-html';
 import { repeat } from 'lit-html/directives/repeat.js';
 import { styleMap } from 'lit-html/directives/style-map.js';
 import { asCourante, diplomeDe, dipLabel, promoShort } from '../modele/etablissement';
-import { persistData } from '../modele/espace';
 import { promotionsMigrees } from '../modele/promotions';
 import {
-  affectDe, affecter, anneesOffertes, desaffecter, enseignantsDe, groupesUe, ligneResume, parEnseignant, promoEcs,
-  promosDeLAnnee, resumeAffectation, type EcDePromo,
+  affectDe, ajouterEnseignantEc, anneesOffertes, enseignantsDe, groupesUe, ligneResume, parEnseignant, promoEcs,
+  promosDeLAnnee, resumeAffectation, retirerEnseignantEc, type EcDePromo,
 } from '../modele/repartition';
 import type { Enseignant, Promotion } from '../modele/types';
 import { objets, texte } from '../modele/valeurs';
@@ -24,20 +23,18 @@ function ligneEc(c: Contexte, p: Promotion, as: string, ec: EcDePromo): Template
   const assures = enseignantsDe(d, affectDe(d, as, p.id), ec.id);
   const libres = objets<Enseignant>(d.enseignants).filter((t) => !assures.includes(t));
   const changer = (fait: boolean) => {
-    if (!fait) return;
-    persistData(E);
-    c.peindre();
+    if (fait) c.peindre();
   };
   return html`<li class="ec-affecte" style=${styleMap({ '--couleur-ec': ec.couleur })}>
     <span class="ec-titre"><span class="ec-code">${ec.code}</span> ${ec.nom}</span>
     <span class="puces">
       ${assures.map((t) => html`<span class="puce">${nomEnseignant(t)}<button type="button" class="puce-retirer"
           id=${`aff-retirer-${ec.id}-${t.id}`} aria-label=${`Retirer ${nomEnseignant(t)}`} title=${`Retirer ${nomEnseignant(t)}`}
-          @click=${() => changer(desaffecter(d, as, p.id, ec.id, t.id))}>×</button></span>`)}
+          @click=${() => changer(retirerEnseignantEc(E, as, p.id, ec.id, t.id))}>×</button></span>`)}
       ${libres.length
         ? selecteurAction(
             { id: `aff-ajout-${ec.id}`, label: `+ enseignant · ${ec.code} ${ec.nom}` },
-            (id) => changer(affecter(d, as, p.id, ec.id, id)),
+            (id) => changer(ajouterEnseignantEc(E, as, p.id, ec.id, id)),
             html`<option value="" selected>+ enseignant</option>
               ${libres.map((t) => html`<option value=${t.id}>${nomEnseignant(t)}</option>`)}`,
           )

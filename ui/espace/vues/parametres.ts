@@ -1,13 +1,13 @@
-// The tab "Paramètres" (`paintSet`), its panes in this order: the modules, the place of the students'
-// data panel (wired by the newer layer), the evaluation scales, the example, the vocabulary.
+// The tab "Paramètres" (`paintSet`), its panes in this order: the modules, the students' data
+// (its buttons are the additions'), the evaluation scales, the example, the vocabulary.
 import { html, nothing, render, type TemplateResult } from 'lit-html';
 import { live } from 'lit-html/directives/live.js';
 import '../parametres.css';
-import { basculerEchelle, choisirDefaut, DEF_PRESET_GET, PRESETS, saisirLibre } from '../modele/echelles';
-import { saveEch } from '../modele/espace';
+import { DEF_PRESET_GET, PRESETS } from '../modele/echelles';
 import { compteModules, etatModule, moduleDe, moduleFige, MODULES } from '../modele/modules';
 import {
-  basculerModule, choisirVocabulaire, CRIT_PRESETS, modulesParDefautEspace, saisirVocabulaire, usagesEchelle, vocabulaire,
+  basculerModule, changerEchelleActive, choisirEchelleParDefaut, choisirVocabulaire, CRIT_PRESETS, modulesParDefautEspace,
+  saisirNiveauxLibres, saisirVocabulaire, usagesEchelle, vocabulaire,
 } from '../modele/parametres';
 import type { Ui } from '../modele/interface';
 import { textes } from '../modele/valeurs';
@@ -31,7 +31,7 @@ export function paintSet(c: Contexte, hote: HTMLElement = document.getElementByI
   render(
     html`<h1 class="titre-vue" tabindex="-1" data-repli-focus>Paramètres</h1>
       ${voletModules(c)}
-      ${panneauDonneesEleves()}
+      ${panneauDonneesEleves(c)}
       ${voletEchelles(c)}
       ${panneauExemple(c)}
       ${voletVocabulaire(c)}`,
@@ -114,7 +114,7 @@ function voletEchelles(c: Contexte): TemplateResult {
             nom: `Activer ${nom}`,
             decritPar: usages ? `ech-usage-${cle}` : undefined,
             basculer: () => {
-              if (basculerEchelle(ech, cle)) saveEch(E);
+              changerEchelleActive(E, cle);
               c.peindre();
             },
           })}
@@ -123,8 +123,7 @@ function voletEchelles(c: Contexte): TemplateResult {
               <label class="par-defaut"><input type="radio" name="ech-defaut" id=${`ech-def-${cle}`} value=${cle}
                 aria-label=${`Échelle par défaut : ${nom}`} .checked=${live(cle === def)} ?disabled=${!actif}
                 @change=${() => {
-                  const rapport = choisirDefaut(ech, cle);
-                  if (rapport) saveEch(E);
+                  const rapport = choisirEchelleParDefaut(E, cle);
                   c.peindre();
                   if (rapport) c.rapport(rapport);
                 }} />par défaut</label></p>
@@ -153,7 +152,7 @@ function champLibre(c: Contexte): TemplateResult {
   return html`<input type="text" class="champ-libre" id="ech-libre-niveaux" aria-label="Niveaux de l'échelle Personnalisé"
     placeholder="Niveau 1 / Niveau 2 / …" .value=${live(textes(E.ECH.libre).join(' / '))}
     @change=${(e: Event) => {
-      if (saisirLibre(E.ECH, (e.target as HTMLInputElement).value)) saveEch(E);
+      saisirNiveauxLibres(E, (e.target as HTMLInputElement).value);
       c.peindre();
     }} />`;
 }

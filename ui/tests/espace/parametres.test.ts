@@ -4,7 +4,8 @@ import { describe, expect, it } from 'vitest';
 import { basculerEchelle, choisirDefaut, normaliserEchelles, saisirLibre } from '../../espace/modele/echelles';
 import { changerModule, compteModules, etatModule, moduleFige, MODULES, normaliserModules, type Modules } from '../../espace/modele/modules';
 import {
-  basculerModule, choisirVocabulaire, modulesParDefautEspace, saisirVocabulaire, usagesEchelle, vocabulaire,
+  basculerModule, changerEchelleActive, choisirEchelleParDefaut, choisirVocabulaire, modulesParDefautEspace, saisirNiveauxLibres,
+  saisirVocabulaire, usagesEchelle, vocabulaire,
 } from '../../espace/modele/parametres';
 import { espace, lire } from './outils';
 
@@ -104,6 +105,22 @@ describe('scale settings edited', () => {
     Object.assign(E.F, { titre: ' ', items: [] });
     expect(usagesEchelle(E, 'acq')).toBe(2);
     expect(usagesEchelle(E, 'libre')).toBe(0);
+  });
+});
+
+describe('scale settings stored', () => {
+  it.each<[string, (E: ReturnType<typeof espace>['E']) => unknown, unknown, Record<string, unknown> | null]>([
+    ['a scale switched on', (E) => changerEchelleActive(E, 'note'), true, { actifs: ['maitrise', 'note'] }],
+    ['the default scale cannot be switched off', (E) => changerEchelleActive(E, 'maitrise'), false, null],
+    ['an active scale made the default', (E) => (changerEchelleActive(E, 'acq'), choisirEchelleParDefaut(E, 'acq')), 'Échelle par défaut : Degrés d\'acquisition', { def: 'acq' }],
+    ['an inactive scale cannot be the default', (E) => choisirEchelleParDefaut(E, 'note'), null, null],
+    ['custom labels committed', (E) => saisirNiveauxLibres(E, 'Vu / Revu'), true, { libre: ['Vu', 'Revu'] }],
+    ['custom labels naming no level', (E) => saisirNiveauxLibres(E, ' / '), false, null],
+  ])('%s', (_, agir, resultat, stocke) => {
+    const { E, m } = espace({ 'dnmade.echelles': { actifs: ['maitrise'], def: 'maitrise' } });
+    expect(agir(E)).toEqual(resultat);
+    if (stocke) expect(lire(m, 'dnmade.echelles')).toMatchObject(stocke);
+    else expect(m.ecritures.filter((e) => e.cle === 'dnmade.echelles')).toEqual([]);
   });
 });
 

@@ -4,10 +4,11 @@ import { addMention } from '../../espace/modele/referentiel';
 import { migrateData } from '../../espace/modele/migrations';
 import { REF_DEFAULT } from '../../espace/modele/referentiel-defaut';
 import {
-  affectDe, affecter, anneesOffertes, desaffecter, groupesUe, ligneResume, mesPromoIds, migrerAffect, parEnseignant,
-  promoEcs, promosDeLAnnee, promoVisible, resumeAffectation, teachesPromo,
+  affectDe, affecter, ajouterEnseignantEc, anneesOffertes, desaffecter, groupesUe, ligneResume, mesPromoIds, migrerAffect, parEnseignant,
+  promoEcs, promosDeLAnnee, promoVisible, resumeAffectation, teachesPromo, retirerEnseignantEc,
 } from '../../espace/modele/repartition';
 import type { Donnees, Promotion } from '../../espace/modele/types';
+import { espace, lire } from './outils';
 
 /** The default framework (DN MADE Objet, d0) with a second mention "Espace" copied from it, and three teachers. */
 function etablissement(): Donnees {
@@ -126,6 +127,22 @@ describe('assigning teachers', () => {
     expect(ligneResume(r, as)).toBe('Année 2 en 2025-2026 · S3 et S4 · 13 EC');
     expect(parEnseignant(d, p, as).map((x) => [x.enseignant.nom, x.ecs.map((e) => e.code)]))
       .toEqual([['Ana', ['EC 9.2']], ['Bruno', ['EC 9.1', 'EC 9.2']]]);
+  });
+});
+
+describe('assigning teachers from the pane', () => {
+  it.each<[string, (E: ReturnType<typeof espace>['E']) => boolean, boolean, Record<string, string[]> | undefined]>([
+    ['a teacher joins an EC', (E) => ajouterEnseignantEc(E, '2025-2026', 'p', 'e0', 'tB'), true, { e0: ['tA', 'tB'] }],
+    ['a teacher already there', (E) => ajouterEnseignantEc(E, '2025-2026', 'p', 'e0', 'tA'), false, undefined],
+    ['a teacher leaves an EC', (E) => retirerEnseignantEc(E, '2025-2026', 'p', 'e0', 'tA'), true, undefined],
+    ['a teacher who was not there', (E) => retirerEnseignantEc(E, '2025-2026', 'p', 'e0', 'tC'), false, undefined],
+  ])('%s: stored only when the assignment changed', (_, agir, change, stocke) => {
+    const { E, m } = espace();
+    affecter(E.DATA, '2025-2026', 'p', 'e0', 'tA');
+    const avant = m.ecritures.length;
+    expect(agir(E)).toBe(change);
+    expect(m.ecritures.slice(avant).map((e) => e.cle)).toEqual(change ? ['dnmade.data'] : []);
+    if (change) expect(lire(m, 'dnmade.data').affectH['2025-2026']?.p).toEqual(stocke);
   });
 });
 
