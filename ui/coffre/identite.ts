@@ -1,5 +1,6 @@
 // The user's identity: a random identifier drawn once, and the display name that signs the change
 // journal and exchange files.
+import { estObjet, lireJson } from '../socle/json-sur';
 
 export interface Identite {
   id: string;
@@ -20,16 +21,11 @@ export function creerIdentite(nom: string, id: string): Identite | null {
 }
 
 export function lireIdentite(texte: string | null | undefined): Identite | null {
-  if (texte == null) return null;
-  try {
-    const v: unknown = JSON.parse(texte);
-    if (v === null || typeof v !== 'object' || Array.isArray(v)) return null;
-    const { id, nom } = v as { id?: unknown; nom?: unknown };
-    if (typeof id !== 'string' || typeof nom !== 'string' || id === '') return null;
-    return creerIdentite(nom, id);
-  } catch {
-    return null;
-  }
+  const v = lireJson(texte);
+  if (!estObjet(v)) return null;
+  const { id, nom } = v;
+  if (typeof id !== 'string' || typeof nom !== 'string' || id === '') return null;
+  return creerIdentite(nom, id);
 }
 
 /** The stored text: members `id` then `nom`. */

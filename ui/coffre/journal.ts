@@ -1,6 +1,7 @@
 // The change journal ("zelmo.modifications"): which saved evaluation changed last, when and by
 // whom; an evaluation changed when the canonical text of its model changed.
 import { jsonCanonique } from '../socle/json-canonique';
+import { estObjet, lireJson } from '../socle/json-sur';
 
 export interface EntreeJournal {
   le: string;
@@ -22,15 +23,9 @@ export function modeleEvaluation(fiche: Record<string, unknown>): Record<string,
 
 export function lireJournal(texte: string | null | undefined): Journal {
   const journal: Journal = new Map();
-  if (texte == null) return journal;
-  let valeur: unknown;
-  try {
-    valeur = JSON.parse(texte);
-  } catch {
-    return journal;
-  }
-  if (valeur === null || typeof valeur !== 'object' || Array.isArray(valeur)) return journal;
-  for (const [id, v] of Object.entries(valeur as Record<string, unknown>)) {
+  const valeur = lireJson(texte);
+  if (!estObjet(valeur)) return journal;
+  for (const [id, v] of Object.entries(valeur)) {
     if (typeof v === 'string') journal.set(id, { le: v, par: '' });
     else if (v !== null && typeof v === 'object' && typeof (v as { le?: unknown }).le === 'string') {
       const par = (v as { par?: unknown }).par;
@@ -49,13 +44,7 @@ export function ecrireJournal(journal: Journal): string {
 }
 
 function evaluations(texte: string | null | undefined): Record<string, unknown>[] {
-  if (texte == null) return [];
-  let valeur: unknown;
-  try {
-    valeur = JSON.parse(texte);
-  } catch {
-    return [];
-  }
+  const valeur = lireJson(texte);
   if (!Array.isArray(valeur)) return [];
   return valeur.filter(
     (f): f is Record<string, unknown> =>

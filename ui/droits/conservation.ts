@@ -3,17 +3,14 @@
 // worked on the vault's entries. No DOM here.
 import type { Entrees } from '../socle/magasin';
 import { CLES } from '../socle/cles';
-import {
-  appliquerAuxJeuxExemple, effacerEleve, estObjet, lireJson, lireTableau,
-} from './donnees-eleve';
+import { appliquerAuxJeuxExemple, effacerEleve, lireTableau } from './donnees-eleve';
+import { estObjet, lireJson, type Objet } from '../socle/json-sur';
 import { normaliserComparaison } from '../socle/noms';
 
 export const CONSERVATION_ANS = 1;
 export const DUREE_DEFAUT = 3;
 export const JOUR_SORTIE = '07-01';
 export const PREFIXE_ANONYME = 'Élève anonyme ';
-
-type Objet = Record<string, unknown>;
 
 export interface Redoublant {
   id: string;
@@ -73,7 +70,7 @@ function dateJuillet(annee: number): string {
 /** Each stored promotion with identifiable students: exit, end of retention, probable repeaters. */
 export function recenserPromotions(entrees: Entrees, aujourdhui: string, conservation = CONSERVATION_ANS): RecensementPromotion[] {
   const promos = lireTableau(entrees, CLES.promos);
-  const donnees = lireJson(entrees, CLES.data);
+  const donnees = lireJson(entrees[CLES.data]);
   const records: RecensementPromotion[] = [];
   // Each promotion's compared names, computed once (not once per student of every earlier promotion).
   const nomsCompares = new Map<Objet, Set<string>>();
@@ -121,7 +118,7 @@ export function promotionsARappeler(entrees: Entrees, aujourdhui: string, conser
 
 function fichesEtBrouillon(jeu: Entrees): Objet[] {
   const fiches = lireTableau(jeu, CLES.fiches).filter(estObjet);
-  const brouillon = lireJson(jeu, CLES.draft);
+  const brouillon = lireJson(jeu[CLES.draft]);
   return estObjet(brouillon) ? [...fiches, brouillon] : fiches;
 }
 
@@ -146,13 +143,13 @@ export function elevesOrphelins(entrees: Entrees): string[] {
 
 /** Rewrites the sheets (saved, being edited) of one entry set through `changer`; true when any changed. */
 function changerFiches(jeu: Entrees, changer: (f: Objet) => boolean): void {
-  const fiches = lireJson(jeu, CLES.fiches);
+  const fiches = lireJson(jeu[CLES.fiches]);
   if (Array.isArray(fiches)) {
     let change = false;
     for (const f of fiches) if (estObjet(f) && changer(f)) change = true;
     if (change) jeu[CLES.fiches] = JSON.stringify(fiches);
   }
-  const brouillon = lireJson(jeu, CLES.draft);
+  const brouillon = lireJson(jeu[CLES.draft]);
   if (estObjet(brouillon) && changer(brouillon)) jeu[CLES.draft] = JSON.stringify(brouillon);
 }
 
@@ -190,7 +187,7 @@ function numeroAnonyme(nom: string): number {
 }
 
 function anonymiserPromotions(jeu: Entrees, choisies: ReadonlySet<string>, traites: ReadonlySet<string>): void {
-  const promos = lireJson(jeu, CLES.promos);
+  const promos = lireJson(jeu[CLES.promos]);
   if (!Array.isArray(promos)) return;
   let change = false;
   for (const p of promos) {

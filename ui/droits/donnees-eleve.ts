@@ -2,16 +2,14 @@
 // hand-typed lists), the export handed to a family, and the erasure from every stored record
 // (promotions, saved sheets, the sheet being edited, the example snapshot). No DOM here.
 import type { Entrees } from '../socle/magasin';
-import { estObjet, jeuEntrees } from '../socle/instantane-exemple';
+import { jeuEntrees } from '../socle/instantane-exemple';
+import { estObjet, lireJson, type Objet } from '../socle/json-sur';
 import { CLE_EXEMPLE, CLES } from '../socle/cles';
 import { normaliserComparaison } from '../socle/noms';
 
-export { estObjet, jeuEntrees };
 
 /** Daily backups the data folder keeps (the vault opened on as many days of use). */
 export const SAUVEGARDES_GARDEES = 10;
-
-type Objet = Record<string, unknown>;
 
 export interface EntreeEleve {
   cle: string;
@@ -51,19 +49,9 @@ export interface FichierDonneesEleve {
   evaluations: ElementExport[];
 }
 
-/** The parsed JSON of an entry; undefined when absent or unreadable. */
-export function lireJson(entrees: Entrees, cle: string): unknown {
-  const texte = Object.prototype.hasOwnProperty.call(entrees, cle) ? entrees[cle] : undefined;
-  if (typeof texte !== 'string') return undefined;
-  try {
-    return JSON.parse(texte);
-  } catch {
-    return undefined;
-  }
-}
-
+/** The list stored under a key; empty when absent, unreadable or not a list. */
 export function lireTableau(entrees: Entrees, cle: string): unknown[] {
-  const v = lireJson(entrees, cle);
+  const v = lireJson(entrees[cle]);
   return Array.isArray(v) ? v : [];
 }
 
@@ -86,7 +74,7 @@ function elevesValides(liste: unknown): { id: string; nom: string }[] {
 
 function fichesEtBrouillon(entrees: Entrees): Objet[] {
   const fiches = lireTableau(entrees, CLES.fiches).filter(estObjet);
-  const brouillon = lireJson(entrees, CLES.draft);
+  const brouillon = lireJson(entrees[CLES.draft]);
   return estObjet(brouillon) ? [...fiches, brouillon] : fiches;
 }
 
@@ -287,7 +275,7 @@ function effacerDeFiche(fiche: Objet, ids: ReadonlySet<string>, cleNom: string, 
 function effacerDansEspace(entrees: Entrees, ids: ReadonlySet<string>, nom: string, parNom: boolean): BilanEffacement {
   const bilan: BilanEffacement = { promotions: 0, evaluations: 0, listesSaisies: 0 };
   const cleNom = normaliserComparaison(nom);
-  const promos = lireJson(entrees, CLES.promos);
+  const promos = lireJson(entrees[CLES.promos]);
   if (Array.isArray(promos)) {
     let change = false;
     for (const p of promos) {
@@ -312,13 +300,13 @@ function effacerDansEspace(entrees: Entrees, ids: ReadonlySet<string>, nom: stri
     }
     if (change) entrees[CLES.promos] = JSON.stringify(promos);
   }
-  const fiches = lireJson(entrees, CLES.fiches);
+  const fiches = lireJson(entrees[CLES.fiches]);
   if (Array.isArray(fiches)) {
     let change = false;
     for (const f of fiches) if (estObjet(f) && effacerDeFiche(f, ids, cleNom, parNom, bilan)) change = true;
     if (change) entrees[CLES.fiches] = JSON.stringify(fiches);
   }
-  const brouillon = lireJson(entrees, CLES.draft);
+  const brouillon = lireJson(entrees[CLES.draft]);
   if (estObjet(brouillon) && effacerDeFiche(brouillon, ids, cleNom, parNom, bilan)) {
     entrees[CLES.draft] = JSON.stringify(brouillon);
   }
@@ -330,7 +318,7 @@ function effacerDansEspace(entrees: Entrees, ids: ReadonlySet<string>, nom: stri
  * was erased cannot come back when the example is removed.
  */
 export function appliquerAuxJeuxExemple(entrees: Entrees, changer: (jeu: Entrees) => void): void {
-  const instantane = lireJson(entrees, CLE_EXEMPLE);
+  const instantane = lireJson(entrees[CLE_EXEMPLE]);
   if (!estObjet(instantane)) return;
   let change = false;
   for (const membre of ['avant', 'apres'] as const) {
@@ -365,7 +353,7 @@ export function effacerEleve(
 
 /** Panel "Données des élèves" shown: module Élèves on, or some student known. */
 export function panneauDonneesVisible(entrees: Entrees): boolean {
-  const modules = lireJson(entrees, CLES.modules);
+  const modules = lireJson(entrees[CLES.modules]);
   if (estObjet(modules) && modules.eleves === true) return true;
   // Without the module, any promotion student or hand-typed name shows it.
   for (const p of lireTableau(entrees, CLES.promos)) if (estObjet(p) && elevesValides(p.liste).length) return true;

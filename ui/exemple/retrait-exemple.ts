@@ -1,7 +1,7 @@
 // Removing the example: its own sheets and promotions go, the other records it changed come back
 // as they were, unless the teacher changed them since. No DOM here.
 import type { Entrees } from '../socle/magasin';
-import { estObjet } from '../droits/donnees-eleve';
+import { estObjet, lireJson, type Objet } from '../socle/json-sur';
 import { CLE_EXEMPLE, CLE_JOURNAL, CLES } from '../socle/cles';
 import { ecrireJournal, lireJournal } from '../coffre/journal';
 import {
@@ -9,8 +9,6 @@ import {
 } from '../socle/instantane-exemple';
 
 export { enregistrerChargement, entreesEspace, lireInstantane, type InstantaneExemple } from '../socle/instantane-exemple';
-
-type Objet = Record<string, unknown>;
 
 export interface BilanRetrait {
   evaluationsRetirees: number;
@@ -74,12 +72,8 @@ export function retirerExemple(entrees: Entrees, instantane: InstantaneExemple):
     const brouillon = (() => {
       const restaure = aRestaurer.find(([cle]) => cle === CLES.draft);
       const texte = restaure ? restaure[1] : nouvelles[CLES.draft];
-      try {
-        const v: unknown = texte === undefined ? undefined : JSON.parse(texte);
-        return estObjet(v) ? [v] : [];
-      } catch {
-        return [];
-      }
+      const v = lireJson(texte);
+      return estObjet(v) ? [v] : [];
     })();
     const rattachees = [...restantes, ...brouillon];
     const resultat: unknown[] = [];

@@ -4,16 +4,11 @@
 import type { Entrees } from './magasin';
 import { CLE_EXEMPLE, CLES, PREFIXE_ESPACE } from './cles';
 import { jsonCanonique } from './json-canonique';
+import { estObjet, lireJson } from './json-sur';
 
 export { CLE_EXEMPLE };
 /** The entries whose records carry ids: compared record by record. */
 export const CLES_A_IDENTIFIANTS: string[] = [CLES.fiches, CLES.promos];
-
-type Objet = Record<string, unknown>;
-
-export function estObjet(v: unknown): v is Objet {
-  return v !== null && typeof v === 'object' && !Array.isArray(v);
-}
 
 /** The string values of an entry set (a member of the example snapshot). */
 export function jeuEntrees(v: unknown): Entrees {
@@ -38,25 +33,15 @@ export function entreesEspace(entrees: Entrees): Entrees {
 /** The stored snapshot, or null when absent or when `avant` or `apres` is not an object. */
 export function lireInstantane(entrees: Readonly<Record<string, string | undefined>>): InstantaneExemple | null {
   const texte = entrees[CLE_EXEMPLE];
-  if (typeof texte !== 'string') return null;
-  let v: unknown;
-  try {
-    v = JSON.parse(texte);
-  } catch {
-    return null;
-  }
+  const v = typeof texte === 'string' ? lireJson(texte) : undefined;
   if (!estObjet(v) || !estObjet(v.avant) || !estObjet(v.apres)) return null;
   return { avant: jeuEntrees(v.avant), apres: jeuEntrees(v.apres) };
 }
 
 export function tableau(texte: string | undefined): unknown[] | null {
   if (texte === undefined) return [];
-  try {
-    const v: unknown = JSON.parse(texte);
-    return Array.isArray(v) ? v : null;
-  } catch {
-    return null;
-  }
+  const v = lireJson(texte);
+  return Array.isArray(v) ? v : null;
 }
 
 export function idDe(r: unknown): string | null {
