@@ -7,6 +7,7 @@ import { ecCodeAt, ecCodesList, ecNum, ecOrd } from './codes-ec';
 import { anneeCode } from './etablissement';
 import type { Donnees, Referentiel, Vue, VueComp, VueEc, VueUe } from './types';
 import { texte } from './valeurs';
+import { normaliserComparaison } from '../../socle/noms';
 
 export const GRIS = '#9aa2ae';
 
@@ -22,9 +23,9 @@ export function tidy(t: string): string {
   return t.replace(/([A-ZÀ-Ý])-([A-ZÀ-Ý])/g, '$1$2').trim();
 }
 
-/** Lower case, NFD, combining marks removed. */
+/** The search key of a text: lower case, accents removed, white space as typed. */
 export function norm(t: unknown): string {
-  return texte(t).toLowerCase().normalize('NFD').replace(/[\u0300-\u036f]/g, '');
+  return normaliserComparaison(t, 'garder');
 }
 
 /** `norm` keeping only a–z, 0–9 and the point. */
