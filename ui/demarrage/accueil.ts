@@ -8,6 +8,7 @@ import { fichesDe } from '../coffre/catalogue';
 import { PRODUIT, REFERENTIEL_ACCUEIL } from '../socle/configuration';
 import { focaliserRepli } from '../socle/dialogue';
 import { recevoirFichier, referentielVide } from '../echange/ecran-echange';
+import type { ExtensionsEspace } from '../socle/pont-types';
 
 export const MESSAGE_NAVIGATEUR = "Le navigateur n'a pas pu être ouvert. Adresse du fichier : ";
 
@@ -21,7 +22,12 @@ export async function demarrageVide(acces: Pick<Acces, 'lireEntrees' | 'dresserC
 
 export async function afficherAccueil(
   acces: Acces,
-  options: { offre?: { nom: string; adresse: string }; ouvrirUrl?: (url: string) => Promise<unknown> } = {},
+  options: {
+    offre?: { nom: string; adresse: string };
+    ouvrirUrl?: (url: string) => Promise<unknown>;
+    /** The workspace's events: the panel goes once the example is loaded. */
+    extensions?: Pick<ExtensionsEspace, 'ecouter'>;
+  } = {},
 ): Promise<HTMLElement | null> {
   const main = document.querySelector('main');
   if (!main) return null;
@@ -59,11 +65,16 @@ export async function afficherAccueil(
         <p class="accueil-erreur" role="alert" ?hidden=${erreur === ''}>${erreur}</p>
         <p>Pour simplement découvrir l'application, utilisez « charge un exemple » ci-dessous.</p>
         <button type="button" class="btn ghost" data-role="masquer" @click=${() => {
-          panneau.remove();
+          retirer();
           focaliserRepli();
         }}>Masquer</button>`,
       panneau,
     );
+  const retirer = () => {
+    arreterEcoute();
+    panneau.remove();
+  };
+  const arreterEcoute = options.extensions?.ecouter('exemple-charge', retirer) ?? (() => {});
   peindre();
   main.prepend(panneau);
   return panneau;

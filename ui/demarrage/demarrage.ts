@@ -1,5 +1,6 @@
 // The page's entry point: obtains the vault's entries and the user's identity, builds the store
-// and the saver, then hands the bridge to the workspace layer and wires the additions.
+// and the saver, registers the additions on the workspace's extension points, then hands the
+// bridge to the workspace layer and places the rest of the additions.
 import { dansLeShell } from '../socle/canal';
 import { confirmerFermetureSansEnregistrer, installerFermeture, retarderFermeture } from '../coffre/fermeture';
 import { MagasinEntrees, type Entrees } from '../socle/magasin';
@@ -9,12 +10,16 @@ import { enregistrerCoffre, etatCoffre, lireCoffre } from '../coffre/client-coff
 import { afficherEcransCoffre, demanderIdentite } from '../coffre/ecrans-coffre';
 import { EnregistreurDiffere, minuterie, DELAI_ENREGISTREMENT } from '../coffre/enregistreur';
 import { afficherBandeauEnregistrement } from '../coffre/bandeau';
-import { CLE_IDENTITE, lireIdentite, texteIdentite } from '../coffre/identite';
-import { CLE_FICHES, creerAcces, creerGestionnaireChangement } from '../coffre/acces';
+import { lireIdentite, texteIdentite } from '../coffre/identite';
+import { creerAcces, creerGestionnaireChangement } from '../coffre/acces';
+import { CLE_IDENTITE, CLES } from '../socle/cles';
 import { afficherBoutonCompte, ajouterPied } from '../coffre/compte';
 import { annoncerDocument } from '../coffre/annonce';
-import { afficherPanneauDonnees, rappelerConservation } from '../droits/ecran-droits-eleves';
-import { suivreExemple } from '../exemple/ecran-retrait-exemple';
+import { brancherPanneauDonnees, rappelerConservation } from '../droits/ecran-droits-eleves';
+import { brancherRetraitExemple } from '../exemple/ecran-retrait-exemple';
+import { creerExtensions } from '../socle/extensions-espace';
+import type { ExtensionsEspace } from '../socle/pont-types';
+import type { Acces } from '../coffre/acces';
 import { afficherBoutonEchange, recevoirFichierLancement } from '../echange/ecran-echange';
 import { afficherAccueil } from './accueil';
 import { focaliserRepli } from '../socle/dialogue';
@@ -23,6 +28,17 @@ export async function obtenirEntrees(): Promise<Entrees> {
   const etat = await etatCoffre();
   if (etat === 'ouvert') return lireCoffre();
   return afficherEcransCoffre(etat === 'verrouille');
+}
+
+/**
+ * The additions' buttons on the workspace's extension points, registered before its script runs so
+ * that its first paint shows them.
+ */
+export function brancherAjouts(acces: Acces): ExtensionsEspace {
+  const extensions = creerExtensions();
+  brancherRetraitExemple(acces, extensions);
+  brancherPanneauDonnees(acces, extensions);
+  return extensions;
 }
 
 export async function demarrer(): Promise<void> {
@@ -67,7 +83,7 @@ export async function demarrer(): Promise<void> {
   const magasin: MagasinEntrees = new MagasinEntrees(
     entrees,
     creerGestionnaireChangement({
-      fichesInitiales: entrees[CLE_FICHES] ?? null,
+      fichesInitiales: entrees[CLES.fiches] ?? null,
       enregistreur,
       nomCourant: () => acces?.identite.nom ?? identite.nom,
       magasin: () => magasin,
@@ -77,17 +93,16 @@ export async function demarrer(): Promise<void> {
   acces = creerAcces({ magasin, enregistreur, identite });
 
   racine.classList.remove('coffre-ferme');
-  await installerPont(magasin, annoncerDocument);
+  const extensions = brancherAjouts(acces);
+  await installerPont(magasin, annoncerDocument, extensions);
   performance.mark('zelmo:espace-installe');
 
   afficherBoutonEchange(acces);
-  suivreExemple(acces);
-  afficherPanneauDonnees(acces);
   rappelerConservation(acces);
   afficherBoutonCompte(acces);
   ajouterPied();
   performance.mark('zelmo:ajouts-places');
-  const accueil = await afficherAccueil(acces);
+  const accueil = await afficherAccueil(acces, { extensions });
   performance.mark('zelmo:accueil-place');
   // The vault screens held the focus and are gone: it starts on the welcome panel when there is
   // one, else on the list's heading, never nowhere.

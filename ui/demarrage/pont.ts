@@ -1,31 +1,14 @@
-// The bridge handed to the workspace layer: its storage, document saving, and the library globals.
+// The bridge handed to the workspace layer (its shape: socle/pont-types.ts): its storage, document
+// saving, the additions' extension points, and the library globals.
 import { invoquerBrut } from '../socle/canal';
+import { creerExtensions } from '../socle/extensions-espace';
 import type { MagasinEntrees } from '../socle/magasin';
+import type { DemandeEnregistrement, ExtensionsEspace } from '../socle/pont-types';
 
 export const ADRESSE_SCRIPT_HERITAGE = '/heritage/application.js';
 export const MESSAGE_SCRIPT_NON_CHARGE = "le script de l'interface n'a pas pu être chargé";
 
-export interface DemandeEnregistrement {
-  filename: string;
-  data: unknown;
-  eleves?: unknown;
-}
-
 export type Annonce = (nomFichier: string, eleves: boolean) => void;
-
-export interface ZelmoPont {
-  stockage: Pick<MagasinEntrees, 'getItem' | 'setItem' | 'removeItem'>;
-  telechargements: { save(demande: DemandeEnregistrement): Promise<void> };
-  projeterReferentiel?: (diplomeId: string, versionId: string) => unknown;
-}
-
-declare global {
-  interface Window {
-    zelmoPont?: ZelmoPont;
-    XLSX?: unknown;
-    JSZip?: unknown;
-  }
-}
 
 /** Error raised when the user dismissed the save dialog; the workspace treats it as silent. */
 export class EnregistrementDecline extends Error {
@@ -52,7 +35,15 @@ export async function enregistrerDocument(demande: DemandeEnregistrement, annonc
   annonce(String(demande.filename ?? ''), demande.eleves === true);
 }
 
-export async function installerPont(magasin: MagasinEntrees, annonce: Annonce = () => {}): Promise<void> {
+/**
+ * Puts the bridge on the page and loads the workspace's script. The extension points are filled
+ * before: the workspace's first paint shows the additions' buttons.
+ */
+export async function installerPont(
+  magasin: MagasinEntrees,
+  annonce: Annonce = () => {},
+  extensions: ExtensionsEspace = creerExtensions(),
+): Promise<void> {
   // The spreadsheet and ZIP libraries are evaluated here, once the vault is open, not before the
   // vault screen: the build keeps them in the one script (no code splitting), run on first import.
   const [XLSX, { default: JSZip }] = await Promise.all([import('xlsx'), import('jszip')]);
@@ -61,6 +52,7 @@ export async function installerPont(magasin: MagasinEntrees, annonce: Annonce = 
   window.zelmoPont = {
     stockage: magasin,
     telechargements: { save: (demande) => enregistrerDocument(demande, annonce) },
+    extensions,
   };
   return new Promise<void>((resoudre, rejeter) => {
     const script = document.createElement('script');

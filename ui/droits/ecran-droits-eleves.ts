@@ -1,6 +1,7 @@
-// The students' data rights on screen: the panel "Données des élèves" of Paramètres, the dialog of
-// one student's data (export, erasure) with its confirmation, the promotions' retention dialog and
-// the reminder shown at start. The rules are in donnees-eleve.ts and conservation.ts.
+// The students' data rights on screen: the buttons of the pane "Données des élèves" of Paramètres,
+// the dialog of one student's data (export, erasure) with its confirmation, the promotions'
+// retention dialog and the reminder shown at start. The rules are in donnees-eleve.ts and
+// conservation.ts.
 import { html, nothing, render, type TemplateResult } from 'lit-html';
 import '../assets/droits-eleves.css';
 import type { Acces } from '../coffre/acces';
@@ -8,7 +9,7 @@ import { MESSAGES_ERREUR, messageErreur } from '../coffre/client-coffre';
 import { annoncer } from '../socle/annonceur';
 import { ouvrirDialogue, retirerNotice, type Dialogue } from '../socle/dialogue';
 import {
-  dateLocale, effacerEleve, estSaisie, extraireDonneesEleve, libelleEleve, lignesSaisiesDuNom, listerEleves, nomFichierDonnees,
+  effacerEleve, estSaisie, extraireDonneesEleve, libelleEleve, lignesSaisiesDuNom, listerEleves, nomFichierDonnees,
   panneauDonneesVisible, texteFichierDonnees, type EntreeEleve, type LigneSaisie,
 } from './donnees-eleve';
 import {
@@ -18,8 +19,10 @@ import {
 import { enregistrerDocument, EnregistrementDecline } from '../demarrage/pont';
 import { identifiant } from '../socle/formulaires';
 import type { Entrees } from '../socle/magasin';
+import type { ExtensionsEspace } from '../socle/pont-types';
+import { CLES } from '../socle/cles';
+import { isoToday } from '../socle/dates';
 
-export const ID_PANNEAU = 'panneau-donnees-eleves';
 export const ID_BOUTON_ELEVE = 'bouton-donnees-eleve';
 export const ID_BOUTON_PROMOTIONS = 'bouton-donnees-promotions';
 
@@ -44,36 +47,44 @@ function afficherErreur(p: HTMLElement, texte: string): void {
   p.hidden = false;
 }
 
-/**
- * The panel's buttons (delegated: the settings tab is painted when first shown) and its visibility,
- * evaluated at start and after every change or click anywhere, once the event has been handled.
- */
-export function afficherPanneauDonnees(acces: Acces, enregistrer: Enregistreur = enregistrerParLePont): void {
-  // The evaluation reads the stored texts; it is skipped while they are the very same strings.
-  let vus: (string | undefined)[] = [];
+/** Whether the panel shows, evaluated again only when one of the texts it reads changed. */
+function lecteurVisibilite(acces: Pick<Acces, 'lireEntree'>): () => boolean {
+  const cles = [CLES.modules, CLES.promos, CLES.fiches, CLES.draft];
+  let vus: (string | null)[] = [];
   let visible = false;
-  const evaluer = () => {
-    const panneau = document.getElementById(ID_PANNEAU);
-    // Nothing to do while the settings tab is not shown (typing elsewhere changes the sheets' texts).
-    if (!panneau || panneau.parentElement?.closest('[hidden]')) return;
-    const e = acces.lireEntrees();
-    const textes = ['dnmade.modules', 'dnmade.promos', 'dnmade.fiches', 'dnmade.draft'].map((k) => e[k]);
+  return () => {
+    const textes = cles.map((k) => acces.lireEntree(k));
     if (textes.some((t, i) => t !== vus[i])) {
       vus = textes;
+      const e: Entrees = {};
+      textes.forEach((t, i) => {
+        if (t !== null) e[cles[i]!] = t;
+      });
       visible = panneauDonneesVisible(e);
     }
-    if (panneau.hidden === visible) panneau.hidden = !visible;
+    return visible;
   };
-  const plusTard = () => setTimeout(evaluer, 0);
-  document.addEventListener('click', (ev) => {
-    const cible = ev.target instanceof Element ? ev.target : null;
-    if (cible?.closest(`#${ID_BOUTON_ELEVE}`)) ouvrirDonneesEleve(acces, enregistrer);
-    else if (cible?.closest(`#${ID_BOUTON_PROMOTIONS}`)) ouvrirConservation(acces);
-    plusTard();
+}
+
+/**
+ * At boot, before the workspace's script runs: the buttons of the pane "Données des élèves" in
+ * Paramètres (its slot), shown with the module Élèves on or students known; the workspace shows
+ * the pane with them and asks again at every paint of the tab.
+ */
+export function brancherPanneauDonnees(acces: Acces, extensions: ExtensionsEspace, enregistrer: Enregistreur = enregistrerParLePont): void {
+  const visible = lecteurVisibilite(acces);
+  extensions.ajouterAction('volet-donnees-eleves', {
+    id: ID_BOUTON_ELEVE,
+    texte: "Données d'un élève…",
+    visible,
+    agir: () => ouvrirDonneesEleve(acces, enregistrer),
   });
-  document.addEventListener('change', plusTard);
-  document.addEventListener('keyup', plusTard);
-  evaluer();
+  extensions.ajouterAction('volet-donnees-eleves', {
+    id: ID_BOUTON_PROMOTIONS,
+    texte: 'Anonymiser ou effacer des promotions…',
+    visible,
+    agir: () => ouvrirConservation(acces),
+  });
 }
 
 function libelleLigne(l: LigneSaisie): string {
@@ -155,7 +166,7 @@ export function ouvrirDonneesEleve(acces: Acces, enregistrer: Enregistreur = enr
     if (enCours) return;
     enCours = true;
     const e = eleves[choisi]!;
-    const date = dateLocale();
+    const date = isoToday();
     const fichier = extraireDonneesEleve(acces.lireEntrees(), e, date, lignes.filter((_, k) => cochees.has(k)));
     try {
       if (await enregistrer(nomFichierDonnees(e, date), texteFichierDonnees(fichier))) {
@@ -225,7 +236,7 @@ function texteRecensement(r: RecensementPromotion): string {
 }
 
 /** The dialog "Anonymiser ou effacer des promotions". */
-export function ouvrirConservation(acces: Acces, aujourdhui: string = dateLocale()): Dialogue {
+export function ouvrirConservation(acces: Acces, aujourdhui: string = isoToday()): Dialogue {
   const entrees = acces.lireEntrees();
   const records = recenserPromotions(entrees, aujourdhui, CONSERVATION_ANS);
   const orphelins = elevesOrphelins(entrees);
@@ -293,7 +304,7 @@ export function ouvrirConservation(acces: Acces, aujourdhui: string = dateLocale
 }
 
 /** At start: a reminder when promotions have outlived their retention. */
-export function rappelerConservation(acces: Acces, aujourdhui: string = dateLocale()): HTMLElement | null {
+export function rappelerConservation(acces: Acces, aujourdhui: string = isoToday()): HTMLElement | null {
   const k = promotionsARappeler(acces.lireEntrees(), aujourdhui, CONSERVATION_ANS).length;
   if (!k) return null;
   document.querySelector('.annonce-conservation')?.remove();

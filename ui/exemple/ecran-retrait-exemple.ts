@@ -1,81 +1,46 @@
-// "Retirer l'exemple": the buttons beside "+ Nouvelle évaluation" and "Charger un exemple" while the
-// example's snapshot exists, and the confirmation of its removal. The snapshot itself is written by
-// the loader at each loading (instantane-exemple.ts); the removal's rules are in retrait-exemple.ts.
+// "Retirer l'exemple": the buttons the workspace shows, in its slots, after "+ Nouvelle évaluation"
+// and "Charger un exemple" while the example's snapshot exists, and the confirmation of its removal.
+// The snapshot itself is written by the loader at each loading (instantane-exemple.ts); the
+// removal's rules are in retrait-exemple.ts.
 import { html, nothing } from 'lit-html';
 import type { Acces } from '../coffre/acces';
 import { ouvrirDialogue, type Dialogue } from '../socle/dialogue';
+import type { Emplacement, ExtensionsEspace } from '../socle/pont-types';
 import { brancherRemplacement } from '../droits/ecran-droits-eleves';
-import { CLE_EXEMPLE } from '../droits/donnees-eleve';
+import { CLE_EXEMPLE } from '../socle/cles';
 import { lireInstantane, retirerExemple } from './retrait-exemple';
 
-/** The buttons after which "Retirer l'exemple" stands: "+ Nouvelle évaluation", "Charger un exemple". */
-export const ANCRES_RETRAIT = ['bNew', 'liste-nouvelle', 'bDemo'];
-/** The buttons that load the example. */
-export const BOUTONS_EXEMPLE = ['bDemo', 'bDemo2'];
-
-function boutonRetrait(acces: Acces): HTMLButtonElement {
-  const b = document.createElement('button');
-  b.type = 'button';
-  b.className = 'btn ghost retrait-exemple';
-  b.textContent = "Retirer l'exemple";
-  b.addEventListener('click', () => confirmerRetrait(acces));
-  return b;
-}
+/** The workspace's slots where "Retirer l'exemple" stands: after "+ Nouvelle évaluation", after "Charger un exemple". */
+export const EMPLACEMENTS_RETRAIT: readonly Emplacement[] = ['entete-liste', 'volet-exemple'];
 
 /** Whether a valid snapshot exists, read again only when its stored text changed. */
-function lecteurInstantane(acces: Acces): () => boolean {
-  let texte: string | undefined;
+function lecteurInstantane(acces: Pick<Acces, 'lireEntree'>): () => boolean {
+  let texte: string | null | undefined;
   let valide = false;
   return () => {
-    const t = acces.lireEntrees()[CLE_EXEMPLE];
+    const t = acces.lireEntree(CLE_EXEMPLE);
     if (t !== texte) {
       texte = t;
-      valide = lireInstantane({ [CLE_EXEMPLE]: t }) !== null;
+      valide = t !== null && lireInstantane({ [CLE_EXEMPLE]: t }) !== null;
     }
     return valide;
   };
 }
 
 /**
- * Makes the buttons match the snapshot. With `toutRefaire`, every button is removed first (the
- * snapshot just changed); otherwise only missing ones are added, so that views painted later (the
- * settings tab) get theirs without the buttons shown being replaced.
+ * At boot, before the workspace's script runs: "Retirer l'exemple" in both slots, shown at each
+ * paint while a snapshot exists (the loading writes it before the list is painted again).
  */
-function ajusterBoutons(acces: Acces, present: boolean, toutRefaire: boolean): void {
-  if (toutRefaire || !present) for (const b of document.querySelectorAll('.retrait-exemple')) b.remove();
-  if (!present) return;
-  for (const id of ANCRES_RETRAIT) {
-    const ancre = document.getElementById(id);
-    if (!ancre || ancre.nextElementSibling?.classList.contains('retrait-exemple')) continue;
-    ancre.after(boutonRetrait(acces));
-  }
-}
-
-export function afficherBoutonsRetrait(acces: Acces): void {
-  ajusterBoutons(acces, lireInstantane(acces.lireEntrees()) !== null, true);
-}
-
-/**
- * At boot: the buttons now and whenever the views repaint, and after a loading of the example (the
- * loader writes the snapshot in the click's own handler) the welcome panel goes.
- */
-export function suivreExemple(acces: Acces): void {
+export function brancherRetraitExemple(acces: Acces, extensions: ExtensionsEspace): void {
   const present = lecteurInstantane(acces);
-  document.addEventListener(
-    'click',
-    (e) => {
-      const cible = e.target instanceof Element ? e.target : null;
-      if (!cible || !BOUTONS_EXEMPLE.some((id) => cible.closest(`#${id}`))) return;
-      setTimeout(() => {
-        afficherBoutonsRetrait(acces);
-        document.querySelector('.accueil-vide')?.remove();
-      }, 0);
-    },
-    true,
-  );
-  // Cheap on every repaint: a few lookups by id, the snapshot parsed only when its text changed.
-  new MutationObserver(() => ajusterBoutons(acces, present(), false)).observe(document.body, { childList: true, subtree: true });
-  afficherBoutonsRetrait(acces);
+  for (const emplacement of EMPLACEMENTS_RETRAIT) {
+    extensions.ajouterAction(emplacement, {
+      texte: "Retirer l'exemple",
+      classes: 'ghost retrait-exemple',
+      visible: present,
+      agir: () => confirmerRetrait(acces),
+    });
+  }
 }
 
 /** The confirmation dialog "Retirer l'exemple"; null when there is no snapshot. */

@@ -24,6 +24,7 @@ import type { Fiche } from '../modele/types';
 import { estObjet, texte, textes } from '../modele/valeurs';
 import '../liste.css';
 import { avantDeRemplacer, noticeBrouillon } from './brouillon';
+import { emplacement } from './ajouts';
 import { afficherOnglet } from './cadre';
 import type { Contexte } from './contexte';
 import { chargerExemple } from './param-exemple';
@@ -506,7 +507,7 @@ export function paintList(c: Contexte, hote: HTMLElement = document.getElementBy
       <section class="panel">
         <div class="entete-liste">
           <h2 id="liste-titre" tabindex="-1" data-repli-focus>Évaluations enregistrées <span class="compte">${filtre ? `${montrees.length} / ${fiches.length}` : fiches.length}</span></h2>
-          <button type="button" class="btn primary" id="liste-nouvelle" @click=${() => nouvelle(c)}>+ Nouvelle évaluation</button>
+          <button type="button" class="btn primary" id="liste-nouvelle" @click=${() => nouvelle(c)}>+ Nouvelle évaluation</button>${emplacement(c, 'entete-liste')}
         </div>
         ${noticeBrouillon(c, () => reprendre(c))}
         ${fiches.length ? barreFiltres(c, fiches) : nothing}

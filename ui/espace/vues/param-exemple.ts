@@ -1,9 +1,10 @@
 // The pane "Exemple" of Paramètres, and the loading of the example that it shares with the empty
-// list ("charge un exemple"). The buttons keep the ids "bDemo" and "bDemo2": the newer layer hangs
-// the example's tracking and its "Retirer l'exemple" button on them.
+// list ("charge un exemple"). A loading is signalled on the bridge ("exemple-charge"), and the
+// pane's slot "volet-exemple" holds the additions' buttons after "Charger un exemple".
 import { html, type TemplateResult } from 'lit-html';
 import { texteExempleCharge } from '../modele/exemple/bilan';
 import { loadDemo } from '../modele/exemple/chargement';
+import { emplacement } from './ajouts';
 import { afficherOnglet } from './cadre';
 import type { Contexte } from './contexte';
 
@@ -12,7 +13,7 @@ export const INDICE_EXEMPLE = 'Données fictives : un rendu intermédiaire de pr
 
 /**
  * Loads the example, then shows the list with the editor prepared on step 4 (the promotion's grid,
- * or the per-student sheet on a phone) and reports what was loaded.
+ * or the per-student sheet on a phone), reports what was loaded and tells the additions.
  */
 export function chargerExemple(c: Contexte): void {
   const bilan = loadDemo(c.E);
@@ -24,6 +25,7 @@ export function chargerExemple(c: Contexte): void {
   }
   afficherOnglet(c, 'saved');
   c.rapport(texteExempleCharge(bilan));
+  c.extensions?.signaler('exemple-charge');
 }
 
 export function panneauExemple(c: Contexte): TemplateResult {
@@ -32,7 +34,7 @@ export function panneauExemple(c: Contexte): TemplateResult {
     <p class="aide" id="exemple-aide">${AIDE_EXEMPLE}</p>
     <p class="discret">${INDICE_EXEMPLE}</p>
     <div class="actions">
-      <button type="button" class="btn" id="bDemo" aria-describedby="exemple-aide" @click=${() => chargerExemple(c)}>Charger un exemple</button>
+      <button type="button" class="btn" id="bDemo" aria-describedby="exemple-aide" @click=${() => chargerExemple(c)}>Charger un exemple</button>${emplacement(c, 'volet-exemple')}
     </div>
   </section>`;
 }

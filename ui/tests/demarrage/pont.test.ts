@@ -2,7 +2,9 @@
 // The bridge: document bytes, the raw-body save call, "declined", announcements, script loading.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { enregistrerDocument, installerPont, versOctets, MESSAGE_SCRIPT_NON_CHARGE } from '../../demarrage/pont';
+import { creerExtensions } from '../../socle/extensions-espace';
 import { MagasinEntrees } from '../../socle/magasin';
+import { EMPLACEMENTS } from '../../socle/pont-types';
 
 interface Envoi {
   url: string;
@@ -110,6 +112,17 @@ describe('installerPont', () => {
     expect(script.getAttribute('src')).toBe('/heritage/application.js');
     script.dispatchEvent(new Event('load'));
     await expect(fini).resolves.toBeUndefined();
+  });
+
+  it('hands the given extension points to the workspace before its script comes; an empty registry by default', async () => {
+    const extensions = creerExtensions();
+    void installerPont(new MagasinEntrees({}), undefined, extensions);
+    await scriptAjoute();
+    expect(window.zelmoPont!.extensions).toBe(extensions);
+    document.body.replaceChildren();
+    void installerPont(new MagasinEntrees({}));
+    await scriptAjoute();
+    expect(EMPLACEMENTS.map((e) => window.zelmoPont!.extensions.actions(e).length)).toEqual([0, 0, 0]);
   });
 
   it('rejects with the fixed message when the script cannot load', async () => {

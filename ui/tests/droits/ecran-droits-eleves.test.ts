@@ -1,15 +1,16 @@
 // @vitest-environment jsdom
-// The students' data rights on screen: the panel, one student's dialog (export, erasure), the
-// retention dialog and reminder, and "Retirer l'exemple".
+// The students' data rights on screen: the panel's buttons in the workspace's Paramètres, one
+// student's dialog (export, erasure), the retention dialog and reminder.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Acces } from '../../coffre/acces';
 import { ErreurDuCoffre } from '../../coffre/client-coffre';
 import {
-  afficherPanneauDonnees, ouvrirConservation, ouvrirDonneesEleve, rappelerConservation, TEXTE_SAUVEGARDES,
+  brancherPanneauDonnees, ouvrirConservation, ouvrirDonneesEleve, rappelerConservation, TEXTE_SAUVEGARDES,
 } from '../../droits/ecran-droits-eleves';
 import { SAUVEGARDES_GARDEES } from '../../droits/donnees-eleve';
-import { suivreExemple } from '../../exemple/ecran-retrait-exemple';
-import { enregistrerChargement } from '../../exemple/retrait-exemple';
+import { chargerEspace } from '../../espace/modele/espace';
+import { afficherOnglet, demarrerCadre } from '../../espace/vues/cadre';
+import { creerExtensions } from '../../socle/extensions-espace';
 import type { Entrees } from '../../socle/magasin';
 
 let entrees: Entrees;
@@ -23,6 +24,7 @@ function faireAcces(): Acces {
     ecrireEntree: (k, v) => {
       entrees[k] = v;
     },
+    lireEntree: (k) => entrees[k] ?? null,
     lireEntrees: () => ({ ...entrees }),
     remplacerEntrees: remplacer as unknown as Acces['remplacerEntrees'],
   };
@@ -152,18 +154,54 @@ describe('one student’s data', () => {
 });
 
 describe('the panel', () => {
-  it('is shown with the module Élèves or students known, and its buttons open the dialogs', async () => {
-    document.body.innerHTML = `<section id="panneau-donnees-eleves" hidden><button id="bouton-donnees-eleve">Données d'un élève…</button>
-      <button id="bouton-donnees-promotions">Anonymiser ou effacer des promotions…</button></section><button id="ailleurs">x</button>`;
-    const panneau = document.getElementById('panneau-donnees-eleves')!;
+  /** The workspace over the entries the access object reads, its Paramètres shown, the buttons registered. */
+  function parametres() {
+    const extensions = creerExtensions();
+    brancherPanneauDonnees(faireAcces(), extensions);
+    const stockage = {
+      getItem: (k: string) => entrees[k] ?? null,
+      setItem: (k: string, v: string) => {
+        entrees[k] = v;
+      },
+      removeItem: (k: string) => {
+        delete entrees[k];
+      },
+    };
+    const c = demarrerCadre(chargerEspace(stockage), extensions);
+    afficherOnglet(c, 'set');
+    return { c, panneau: document.getElementById('panneau-donnees-eleves')! };
+  }
+  const boutons = (panneau: HTMLElement) => [...panneau.querySelectorAll('button')].map((b) => [b.id, b.textContent]);
+
+  it.each([
+    ['nothing known', {}, false],
+    ['the module Élèves on', { 'dnmade.modules': '{"eleves":true}' }, true],
+    ['a promotion with a student', { 'dnmade.promos': JSON.stringify([promos[0]]) }, true],
+    ['a hand-typed list in the draft', { 'dnmade.draft': JSON.stringify({ id: 'b', eleves: 'Zoé Roux' }) }, true],
+  ])('with %s: shown %s, with its two buttons', (_cas, stockees, visible) => {
+    entrees = { ...stockees };
+    const { panneau } = parametres();
+    expect(panneau.hidden).toBe(!visible);
+    expect(boutons(panneau)).toEqual(
+      visible
+        ? [['bouton-donnees-eleve', "Données d'un élève…"], ['bouton-donnees-promotions', 'Anonymiser ou effacer des promotions…']]
+        : [],
+    );
+  });
+
+  it('follows the entries at the next paint, with no event on the page, and its buttons open the dialogs', () => {
     const sauvegarde = entrees;
     entrees = {};
-    afficherPanneauDonnees(faireAcces());
+    const { c, panneau } = parametres();
     expect(panneau.hidden).toBe(true);
-    entrees = { 'dnmade.modules': '{"eleves":true}' };
-    document.getElementById('ailleurs')!.click();
-    expect(panneau.hidden).toBe(true); // evaluated once the click has been handled
-    await attendre();
+    // The switch of the module Élèves: the workspace stores it and paints the tab again.
+    document.getElementById('mod-eleves')!.click();
+    expect(panneau.hidden).toBe(false);
+    document.getElementById('mod-eleves')!.click();
+    expect(panneau.hidden).toBe(true);
+    // Entries changed by no control at all show at the next paint.
+    entrees['dnmade.promos'] = sauvegarde['dnmade.promos']!;
+    c.peindre();
     expect(panneau.hidden).toBe(false);
     entrees = sauvegarde;
     document.getElementById('bouton-donnees-eleve')!.click();
@@ -230,39 +268,11 @@ describe('retention', () => {
     const message = "1 promotion(s) sont sorties depuis plus de 1 an(s) : leurs données d'élèves sont à effacer ou à anonymiser.";
     expect(rappel.querySelector('p')!.textContent).toBe(message);
     // Announced through the lasting polite region, which is there before its text changes.
-    const region = document.getElementById('annonces')!;
+    const region = document.getElementById('rapport')!;
     expect([region.getAttribute('aria-live'), region.textContent]).toEqual(['polite', '']);
     await vi.waitFor(() => expect(region.textContent).toBe(message));
     bouton('Voir', rappel).click();
     expect(rappel.isConnected).toBe(false);
     expect(boite().querySelector('h2')!.textContent).toBe('Anonymiser ou effacer des promotions');
-  });
-});
-
-describe('removing the example', () => {
-  it('shows "Retirer l’exemple" beside both buttons, in views painted later too, and confirms the removal', async () => {
-    document.body.innerHTML = '<div><button id="liste-nouvelle">+ Nouvelle évaluation</button></div>';
-    const avant = { ...entrees };
-    entrees['dnmade.fiches'] = JSON.stringify([{ id: 'ex', demo: true }, ...fiches]);
-    entrees['zelmo.exemple'] = JSON.stringify(enregistrerChargement(null, avant, entrees));
-    suivreExemple(faireAcces());
-    expect(document.getElementById('liste-nouvelle')!.nextElementSibling!.textContent).toBe("Retirer l'exemple");
-    const reglages = document.createElement('div');
-    reglages.innerHTML = '<button id="bDemo">Charger un exemple</button>';
-    document.body.append(reglages);
-    await attendre();
-    expect(document.querySelectorAll('.retrait-exemple')).toHaveLength(2);
-    expect(document.getElementById('bDemo')!.nextElementSibling!.classList.contains('retrait-exemple')).toBe(true);
-
-    (document.querySelector('.retrait-exemple') as HTMLButtonElement).click();
-    expect(boite().querySelector('h2')!.textContent).toBe("Retirer l'exemple");
-    expect(paragraphes()).toEqual([
-      "1 évaluation(s) d'exemple et 0 promotion(s) d'exemple seront retirées.",
-      'Tout ce que vous avez créé vous-même est conservé.',
-      "L'établissement et le référentiel reviennent à leur état d'avant l'exemple.",
-    ]);
-    bouton("Retirer l'exemple").click();
-    await attendre();
-    expect(remplacer).toHaveBeenCalledWith(avant);
   });
 });

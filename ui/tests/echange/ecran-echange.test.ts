@@ -49,6 +49,7 @@ function accesSur(entrees: Entrees, nom = 'Ana Lopez'): Acces & { remplacerEntre
     dresserCatalogue: catalogueDe,
     enregistrerMaintenant: async () => ({ reussi: true }),
     ecrireEntree: () => {},
+    lireEntree: (cle) => entrees[cle] ?? null,
     lireEntrees: () => entrees,
     remplacerEntrees: vi.fn(async () => {}),
   };

@@ -1,5 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { creerExtensions } from '../../socle/extensions-espace';
 import { magasin } from './outils';
 
 afterEach(() => {
@@ -10,7 +11,7 @@ afterEach(() => {
 describe('the entry module', () => {
   it('on an empty store writes "dnmade.data" once with one diploma "Diplôme" (d0) and offers the projection', async () => {
     const m = magasin();
-    window.zelmoPont = { stockage: m, telechargements: { save: async () => {} } };
+    window.zelmoPont = { stockage: m, telechargements: { save: async () => {} }, extensions: creerExtensions() };
     await import('../../espace/application');
     expect(m.ecritures.map((e) => e.cle)).toEqual(['dnmade.data']);
     expect(JSON.parse(m.entrees.get('dnmade.data')!).diplomes).toEqual([{ id: 'd0', nom: 'Diplôme', mention: '', code: '' }]);
@@ -27,7 +28,7 @@ describe('the entry module', () => {
     const demarrer = async () => {
       vi.resetModules();
       document.body.replaceChildren();
-      window.zelmoPont = { stockage: m, telechargements: { save: async () => {} } };
+      window.zelmoPont = { stockage: m, telechargements: { save: async () => {} }, extensions: creerExtensions() };
       await import('../../espace/application');
       return JSON.parse(m.entrees.get('dnmade.promos')!)[0];
     };

@@ -7,14 +7,15 @@ import { afficherEcransCoffre, demanderIdentite } from '../../../coffre/ecrans-c
 import { ouvrirCompte } from '../../../coffre/compte';
 import { afficherBandeauEnregistrement } from '../../../coffre/bandeau';
 import { ErreurDuCoffre, type CodeErreur } from '../../../coffre/client-coffre';
-import { creerAcces, creerGestionnaireChangement, CLE_FICHES, type Acces } from '../../../coffre/acces';
+import { creerAcces, creerGestionnaireChangement, type Acces } from '../../../coffre/acces';
+import { CLES } from '../../../socle/cles';
 import { MagasinEntrees, type Entrees } from '../../../socle/magasin';
 import { EnregistreurDiffere, minuterie } from '../../../coffre/enregistreur';
 import { installerPont } from '../../../demarrage/pont';
 import { afficherBoutonEchange } from '../../../echange/ecran-echange';
-import { suivreExemple } from '../../../exemple/ecran-retrait-exemple';
 import { afficherAccueil } from '../../../demarrage/accueil';
-import { afficherPanneauDonnees, rappelerConservation } from '../../../droits/ecran-droits-eleves';
+import { brancherAjouts } from '../../../demarrage/demarrage';
+import { rappelerConservation } from '../../../droits/ecran-droits-eleves';
 
 const reponses = new Map<string, { ok: boolean; valeur: unknown }>();
 
@@ -69,15 +70,14 @@ async function espaceComplet(nom: string): Promise<void> {
   accesCourant = () => accesComplet!;
   const magasin: MagasinEntrees = new MagasinEntrees(
     entrees,
-    creerGestionnaireChangement({ fichesInitiales: entrees[CLE_FICHES] ?? null, enregistreur, nomCourant: () => nom, magasin: () => magasin }),
+    creerGestionnaireChangement({ fichesInitiales: entrees[CLES.fiches] ?? null, enregistreur, nomCourant: () => nom, magasin: () => magasin }),
   );
   accesComplet = creerAcces({ magasin, enregistreur, identite: { id: 'u-' + nom, nom } });
   document.documentElement.classList.remove('coffre-ferme');
-  await installerPont(magasin);
+  const extensions = brancherAjouts(accesComplet);
+  await installerPont(magasin, undefined, extensions);
   afficherBoutonEchange(accesComplet);
-  suivreExemple(accesComplet);
-  afficherPanneauDonnees(accesComplet);
-  await afficherAccueil(accesComplet, { ouvrirUrl: async () => { throw new Error('pas de navigateur'); } });
+  await afficherAccueil(accesComplet, { extensions, ouvrirUrl: async () => { throw new Error('pas de navigateur'); } });
   document.documentElement.dataset.espaceBanc = 'pret';
 }
 
