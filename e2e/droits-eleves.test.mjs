@@ -23,15 +23,17 @@ function lireCoffre(dossierDonnees) {
 }
 
 function entreesInitiales() {
+  // The promotion carries the name its diploma gives it (DN MADE mention Objet: DNO); a stale name
+  // would be corrected, and stored, at the workspace's start.
   const promos = [{
-    id: 'p1', diplomeId: 'd0', debut: 2025, nom: 'DN-2025-2028',
+    id: 'p1', diplomeId: 'd0', debut: 2025, nom: 'DNO-2025-2028',
     liste: [{ id: ID, nom: NOM }, { id: 's-hugo-2', nom: 'Hugo Marchal' }], eleves: `${NOM}\nHugo Marchal`,
   }];
   const res = (n) => ({ n: { 'one:C1': n }, obs: { 'one:C1': 'Net.' }, appr: 'Régulier.' });
   const fiches = [
-    { id: 'f1', titre: 'Workshop', semestre: 'S1', classes: ['DN-2025-2028'], classe: 'DN-2025-2028', promoId: 'p1', items: [], ops: [],
+    { id: 'f1', titre: 'Workshop', semestre: 'S1', classes: ['DNO-2025-2028'], classe: 'DNO-2025-2028', promoId: 'p1', items: [], ops: [],
       consignes: `Binômes : ${NOM} avec Hugo Marchal.`, res: { [ID]: res(2), 's-hugo-2': res(1) }, eleveIds: [ID, 's-hugo-2'] },
-    { id: 'f2', titre: 'Revue', semestre: 'S2', classes: ['DN-2025-2028'], classe: 'DN-2025-2028', promoId: 'p1', items: [], ops: [],
+    { id: 'f2', titre: 'Revue', semestre: 'S2', classes: ['DNO-2025-2028'], classe: 'DNO-2025-2028', promoId: 'p1', items: [], ops: [],
       res: { [ID]: res(3) } },
     { id: 'f3', titre: 'Atelier ouvert', semestre: 'S2', classes: [], classe: '', items: [], ops: [],
       eleves: `Inès Caron\n\n${NOM.toUpperCase()}\nJules Fabre`, res: { libre0: res(0), libre1: res(1), libre2: res(2) } },
@@ -119,7 +121,7 @@ test('a student exported, then erased from Paramètres: the file holds her resul
   await app.cliquer('#bouton-donnees-eleve');
   const options = await app.executer(`return [...document.querySelectorAll('.echange-boite select option')].map((o) => o.textContent)`);
   assert.deepEqual(options, [
-    `${NOM} (DN-2025-2028)`, `${NOM.toUpperCase()} (liste saisie à la main)`, 'Hugo Marchal (DN-2025-2028)',
+    `${NOM} (DNO-2025-2028)`, `${NOM.toUpperCase()} (liste saisie à la main)`, 'Hugo Marchal (DNO-2025-2028)',
     'Inès Caron (liste saisie à la main)', 'Jules Fabre (liste saisie à la main)',
   ]);
   // The export, through the native save dialog (answered by the test script).
@@ -129,7 +131,7 @@ test('a student exported, then erased from Paramètres: the file holds her resul
   const exporte = JSON.parse(readFileSync(fichierExport, 'utf8'));
   const initiales = JSON.parse(entreesInitiales()['dnmade.fiches']);
   assert.equal(exporte.format, 'zelmo-donnees-eleve');
-  assert.deepEqual(exporte.eleve, { nom: NOM, promotions: ['DN-2025-2028'] });
+  assert.deepEqual(exporte.eleve, { nom: NOM, promotions: ['DNO-2025-2028'] });
   assert.deepEqual(exporte.evaluations.map((e) => [e.titre, e.resultats]), [['Workshop', initiales[0].res[ID]], ['Revue', initiales[1].res[ID]]]);
   assert.match(readFileSync(app.scriptDialogues + '.journal', 'utf8'), /Données ZELMO - Capucine Verdier - \d{4}-\d{2}-\d{2}\.json/);
 
