@@ -36,6 +36,18 @@ export function ajouterMention(E: Espace, sourceId: string): { diplome: Diplome;
   return { diplome, message: `Mention ajoutée à ${nom || 'ce diplôme'} — référentiel recopié` };
 }
 
+/**
+ * The "Diplôme" and "Mention" selectors of the framework tab: another existing mention becomes the
+ * active one, its view rebuilt and stored without repainting. False when nothing changes.
+ */
+export function activerMention(E: Espace, diplomeId: string): boolean {
+  const d = E.DATA;
+  if (!diplomeId || diplomeId === d.activeDiplome || !d.diplomes.some((x) => x.id === diplomeId)) return false;
+  d.activeDiplome = diplomeId;
+  saveData(E, false);
+  return true;
+}
+
 /** Deletes a diploma and its framework, only while another exists; the first remaining one becomes active if needed. */
 export function supprimerDiplome(E: Espace, diplomeId: string): boolean {
   const d = E.DATA;

@@ -1,22 +1,23 @@
 // The framework editor panes: "Définir" (`paintDico`, `dicoTable`: the dictionary by kind) and
 // "Constituer" (`paintConstituer`: the active mention's UEs, ECs, planning matrix and validation,
-// with its versions). Text fields store at each keystroke without repainting; the matrix toggles
-// store and update their own cell; everything else stores and repaints.
+// with its versions). Each edit is an operation of modele/operations-referentiel, which stores it:
+// text fields without repainting, the matrix toggles updating their own cell here, the rest repainting.
 import { html, nothing, type TemplateResult } from 'lit-html';
 import { repeat } from 'lit-html/directives/repeat.js';
 import { dateLongue, isoToday, SEMS } from '../modele/calendrier';
 import { ecNum, ecOrd, ANNEES } from '../modele/codes-ec';
 import {
-  basculerLien, basculerSemestre, bilanValidation, changerCodeCompetence, colonnesMatrice, comptesInstantane, ecrireCodeEc,
-  ajouterCompetenceAuBloc, effacerDuDico, ETAPES_CONSTITUER, ecsLieesVisibles, filtrerDico, groupesMatrice, nouvelElementDico,
-  nouvelElementMention, refusNomDico,
+  bilanValidation, colonnesMatrice, comptesInstantane, ETAPES_CONSTITUER, ecsLieesVisibles, filtrerDico, groupesMatrice,
   resumesConstituer, semsHorsUe, type EtapeConstituer,
 } from '../modele/edition-referentiel';
-import { saveData } from '../modele/espace';
 import { dipLabel } from '../modele/etablissement';
 import { appliquerVersion, restaurerVersion, supprimerVersion, validerVersion } from '../modele/gestion-versions';
 import { changerEtapeRef, changerSemMatrice, changerTypeDico } from '../modele/interface-referentiel';
-import { assocFor, refRemove } from '../modele/referentiel';
+import {
+  ajouterAuReferentiel, ajouterBloc, ajouterCompetence, basculerLienMatrice, basculerSemestreDe, changerBlocDe, changerUeDeEc,
+  creerElementDico, creerElementMention, ecrireChampDico, ecrireCodeCompetence, ecrireCodeEcMention, ecrireEcts, effacerElementDico,
+  retirerDuReferentiel,
+} from '../modele/operations-referentiel';
 import type { Kind, Vue, VueComp, VueEc } from '../modele/types';
 import { texte } from '../modele/valeurs';
 import { badgeVersion, peutRetablir, promoVid, versionActive, versionsOf, versionUsage } from '../modele/versions';
@@ -32,16 +33,6 @@ import { selecteurAction } from './selecteurs';
 
 const valeur = (e: Event) => (e.target as HTMLInputElement | HTMLSelectElement | HTMLTextAreaElement).value;
 const vueDe = (c: Contexte) => c.E.DATA as unknown as Vue;
-
-/** Stores a dictionary edit without repainting: the view is rebuilt from the dictionary. */
-function stockerDico(c: Contexte): void {
-  saveData(c.E, false, true);
-}
-
-/** Stores an edit of the active mention's view without repainting. */
-function stockerVue(c: Contexte): void {
-  saveData(c.E, false);
-}
 
 function pastille(couleur: string): TemplateResult {
   return html`<span class="pastille-couleur" style=${`background:${couleur || COULEUR_EC}`} aria-hidden="true"></span>`;
@@ -99,31 +90,23 @@ export function dicoTable(c: Contexte, kind: Kind): TemplateResult {
     return html`<input type="text" id=${idChamp} class=${o.classe ?? ''} aria-label=${label} placeholder=${o.placeholder ?? ''}
       aria-invalid=${refuse ? 'true' : 'false'} aria-describedby=${refuse ? 'dico-refus' : nothing}
       .value=${texte(e[f])} @input=${(ev: Event) => {
-        const v = valeur(ev);
-        const refus = f === 'nom' ? refusNomDico(kind, v) : null;
+        const refus = ecrireChampDico(E, kind, e, f, valeur(ev));
         const avant = r.refus;
         if (refus || r.refusId === idChamp) {
           r.refus = refus;
           r.refusId = refus ? idChamp : null;
-        }
-        if (!refus) {
-          e[f] = v;
-          stockerDico(c);
         }
         if (r.refus !== avant) c.peindre();
       }} />`;
   };
   const couleur = (e: Record<string, unknown>, quoi: string) =>
     html`<input type="color" id=${`dico-couleur-${e.id}`} aria-label=${`Couleur de ${quoi}`} .value=${texte(e.couleur) || COULEUR_EC}
-      @input=${(ev: Event) => {
-        e.couleur = valeur(ev);
-        stockerDico(c);
-      }} />`;
+      @input=${(ev: Event) => ecrireChampDico(E, kind, e, 'couleur', valeur(ev))} />`;
   const effacer = (e: Record<string, unknown>, quoi: string) =>
     delBtn(c, {
       cle: `dico-${e.id}`, texte: 'Effacer', quoi,
       agir: () => {
-        const refus = effacerDuDico(E, kind, texte(e.id));
+        const refus = effacerElementDico(E, kind, texte(e.id));
         if (refus) {
           r.refus = refus;
           c.peindre();
@@ -131,7 +114,6 @@ export function dicoTable(c: Contexte, kind: Kind): TemplateResult {
           return;
         }
         r.refus = null;
-        saveData(E, true, true);
         c.rapport('Élément effacé du dictionnaire et de tous les référentiels.');
       },
     });
@@ -155,18 +137,14 @@ export function dicoTable(c: Contexte, kind: Kind): TemplateResult {
         <input type="text" class="code" id=${idCode} aria-label=${`Code de la compétence ${texte(e.code)}`} .value=${texte(e.code)}
           aria-invalid=${refuse ? 'true' : 'false'} aria-describedby=${refuse ? 'dico-refus' : nothing}
           @input=${(ev: Event) => {
-            const refus = changerCodeCompetence(E.DATA, id, valeur(ev));
+            const refus = ecrireCodeCompetence(E, id, valeur(ev));
             const avant = r.refus;
             r.refus = refus;
             r.refusId = refus ? idCode : null;
-            if (!refus) stockerDico(c);
             if (refus !== avant) c.peindre();
           }} />
       </td><td><textarea rows="2" id=${`dico-libelle-${id}`} aria-label=${`Intitulé de la compétence ${texte(e.code)}`} .value=${texte(e.libelle)}
-        @input=${(ev: Event) => {
-          e.libelle = valeur(ev);
-          stockerDico(c);
-        }}></textarea></td><td>${effacer(e, `la compétence ${texte(e.code)}`)}</td></tr>`;
+        @input=${(ev: Event) => ecrireChampDico(E, kind, e, 'libelle', valeur(ev))}></textarea></td><td>${effacer(e, `la compétence ${texte(e.code)}`)}</td></tr>`;
   };
   return html`<section class="panel" aria-labelledby="dico-titre">
     <div class="ligne-champs entete-panel">
@@ -178,9 +156,8 @@ export function dicoTable(c: Contexte, kind: Kind): TemplateResult {
           c.peindre();
         }} />
       <button type="button" class="btn" id="dico-nouveau" @click=${() => {
-        const e = nouvelElementDico(E.DATA, kind);
+        const e = creerElementDico(E, kind);
         r.dq = '';
-        stockerDico(c);
         c.peindre();
         const champ = document.getElementById(kind === 'competences' ? `dico-code-${e.id}` : `dico-nom-${e.id}`) as HTMLInputElement | null;
         champ?.focus();
@@ -235,18 +212,14 @@ function ajout(c: Contexte, kind: 'ues' | 'ecs'): TemplateResult {
   const libres = d.dico[kind].filter((x) => !retenus.has(x.id));
   return selecteurAction({ id: `cons-ajout-${kind}`, label: '+ Ajouter au référentiel…' }, (v) => {
     if (v === '__nouveau') {
-      nouvelElementMention(d, kind);
-      saveData(E, false);
+      creerElementMention(E, kind);
       changerTypeDico(c.ui, kind);
       c.ui.ref.pane = 'definir';
       c.peindre();
       c.rapport('Élément créé : donne-lui son nom dans « Définir ».');
       return;
     }
-    const a = assocFor(d, d.activeDiplome, kind, v);
-    const e = d.dico[kind].find((x) => x.id === v)!;
-    (d[kind] as unknown[]).push({ ...e, ...a, diplomeId: d.activeDiplome });
-    saveData(E);
+    ajouterAuReferentiel(E, kind, v);
     c.rapport(`Ajouté au référentiel ${dipLabel(d.diplomes.find((x) => x.id === d.activeDiplome))}.`);
   }, html`<option value="" selected>+ Ajouter au référentiel…</option>
     ${libres.length ? html`<optgroup label=${`Depuis le dictionnaire (${libres.length})`}>
@@ -282,13 +255,9 @@ function etapeUes(c: Contexte): TemplateResult {
     tetes: ['Couleur', 'Code', 'Nom', 'Semestres', ''],
     lignes: repeat(vue.ues, (u) => u.id, (u) => html`<tr>
       <td>${pastille(u.couleur)}</td><td class="code">${u.code}</td><td>${u.nom}</td>
-      <td>${bascules({ id: `ue-${u.id}`, quoi: u.nom, sems: u.sems, changer: (s) => {
-        u.sems = basculerSemestre(u.sems, s);
-        saveData(E);
-      } })}</td>
+      <td>${bascules({ id: `ue-${u.id}`, quoi: u.nom, sems: u.sems, changer: (s) => basculerSemestreDe(E, u, s) })}</td>
       <td>${delBtn(c, { cle: `ue-${u.id}`, texte: 'Retirer', quoi: `l'UE « ${u.nom} »`, agir: () => {
-        refRemove(E.DATA, 'ues', u.id);
-        saveData(E);
+        retirerDuReferentiel(E, 'ues', u.id);
         c.rapport('UE retirée du référentiel.');
       } })}</td></tr>`),
     aide: "Un EC n'apparaît dans une évaluation que sur les semestres communs à son UE et à lui-même.",
@@ -311,36 +280,25 @@ function etapeEcs(c: Contexte): TemplateResult {
       <input type="text" class="code" id=${idChamp} placeholder=${`EC ${a}.1`} .value=${texte(e.codes[a])}
         aria-invalid=${refuse ? 'true' : 'false'} aria-describedby=${refuse ? 'cons-refus' : nothing}
         @input=${(ev: Event) => {
-          const refus = ecrireCodeEc(vue, e, a, valeur(ev));
+          const refus = ecrireCodeEcMention(E, e, a, valeur(ev));
           const avant = r.refus;
           if (refus || r.refusId === idChamp) {
             r.refus = refus;
             r.refusId = refus ? idChamp : null;
           }
-          if (!refus) stockerVue(c);
           if (r.refus !== avant) c.peindre();
         }} /></label>`;
     })}</td>
     <td>${e.nom}</td>
-    <td><select id=${`ec-ue-${e.id}`} aria-label=${`UE de l'EC « ${e.nom} »`} @change=${(ev: Event) => {
-      e.ueId = valeur(ev);
-      saveData(E);
-    }}>
+    <td><select id=${`ec-ue-${e.id}`} aria-label=${`UE de l'EC « ${e.nom} »`} @change=${(ev: Event) => changerUeDeEc(E, e, valeur(ev))}>
       <option value="" .selected=${!vue.ues.some((u) => u.id === e.ueId)}>— sans UE —</option>
       ${vue.ues.map((u) => html`<option value=${u.id} .selected=${u.id === e.ueId}>${u.nom}</option>`)}
     </select></td>
-    <td>${bascules({ id: `ec-${e.id}`, quoi: e.nom, sems: e.sems, horsUe: semsHorsUe(vue, e), changer: (s) => {
-      e.sems = basculerSemestre(e.sems, s);
-      saveData(E);
-    } })}</td>
+    <td>${bascules({ id: `ec-${e.id}`, quoi: e.nom, sems: e.sems, horsUe: semsHorsUe(vue, e), changer: (s) => basculerSemestreDe(E, e, s) })}</td>
     <td><input type="text" class="ects" id=${`ec-ects-${e.id}`} aria-label=${`ECTS de l'EC « ${e.nom} »`} .value=${texte(e.ects)}
-      @input=${(ev: Event) => {
-        e.ects = valeur(ev);
-        stockerVue(c);
-      }} /></td>
+      @input=${(ev: Event) => ecrireEcts(E, e, valeur(ev))} /></td>
     <td>${delBtn(c, { cle: `ec-${e.id}`, texte: 'Retirer', quoi: `l'EC « ${e.nom} »`, agir: () => {
-      refRemove(E.DATA, 'ecs', e.id);
-      saveData(E);
+      retirerDuReferentiel(E, 'ecs', e.id);
       c.rapport('EC retiré du référentiel.');
     } })}</td></tr>`;
   return edPanel({
@@ -386,8 +344,7 @@ export function paintMatrice(c: Contexte): TemplateResult {
     return html`<td><button type="button" class="bascule-mat" id=${id} aria-pressed=${on ? 'true' : 'false'}
       aria-label=${`${comp.code} · ${col.ec.nom} · ${sem}`} @click=${(e: Event) => {
         const b = e.currentTarget as HTMLButtonElement;
-        const maintenant = basculerLien(comp, col.ec.id, sem);
-        stockerVue(c);
+        const maintenant = basculerLienMatrice(E, comp, col.ec.id, sem);
         // The row is updated in place: the cell and the row's count.
         b.setAttribute('aria-pressed', maintenant ? 'true' : 'false');
         b.textContent = maintenant ? '✓' : '';
@@ -404,14 +361,10 @@ export function paintMatrice(c: Contexte): TemplateResult {
     }}><span class="code">${comp.code}</span> ${comp.libelle}</button></th>
     <td>${delBtn(c, { cle: `mat-c-${comp.id}`, texte: '×', quoi: `la compétence ${comp.code}`, nom: `Retirer la compétence ${comp.code}`,
       confirmation: `Confirmer : retirer la compétence ${comp.code}`, agir: () => {
-        refRemove(d, 'competences', comp.id);
-        saveData(E);
+        retirerDuReferentiel(E, 'competences', comp.id);
         c.rapport('Compétence retirée du référentiel.');
       } })}</td>
-    <td><select id=${`mat-bloc-${comp.id}`} aria-label=${`Bloc de la compétence ${comp.code}`} @change=${(e: Event) => {
-      comp.bloc = valeur(e);
-      saveData(E);
-    }}>
+    <td><select id=${`mat-bloc-${comp.id}`} aria-label=${`Bloc de la compétence ${comp.code}`} @change=${(e: Event) => changerBlocDe(E, comp, valeur(e))}>
       <option value="" .selected=${!vue.blocs.some((b) => b.num === comp.bloc)}>sans bloc</option>
       ${vue.blocs.map((b) => html`<option value=${b.num} .selected=${b.num === comp.bloc}>Bloc ${b.num}</option>`)}
     </select></td>
@@ -421,12 +374,11 @@ export function paintMatrice(c: Contexte): TemplateResult {
   const ajoutComp = (num: string) =>
     libres.length
       ? html`<tr><td colspan=${ncol}>${selecteurAction({ id: `mat-ajout-${num || 'sans'}`, label: `+ Compétence au bloc ${num || '—'}…` }, (v) => {
-          const refus = ajouterCompetenceAuBloc(d, v, num);
+          const refus = ajouterCompetence(E, v, num);
           if (refus) {
             c.rapport(refus);
             return;
           }
-          saveData(E);
           c.rapport('Compétence ajoutée au référentiel.');
         }, html`<option value="" selected>+ Compétence au bloc ${num || '—'}…</option>
           ${libres.map((x) => html`<option value=${x.id}>${x.code} · ${texte(x.libelle).slice(0, 70)}</option>`)}`)}</td></tr>`
@@ -454,17 +406,14 @@ export function paintMatrice(c: Contexte): TemplateResult {
         <tr class="bande-bloc"><th scope="rowgroup" colspan=${ncol - 1}>${g.bande}</th>
           <td>${g.blocId ? delBtn(c, { cle: `mat-b-${g.blocId}`, texte: '×', quoi: `le bloc ${g.num}`, nom: `Retirer le bloc ${g.num}`,
             confirmation: `Confirmer : retirer le bloc ${g.num}`, agir: () => {
-              refRemove(d, 'blocs', g.blocId!);
-              saveData(E);
+              retirerDuReferentiel(E, 'blocs', g.blocId!);
               c.rapport('Bloc retiré du référentiel (ses compétences restent, sans bloc).');
             } }) : nothing}</td></tr>
         ${repeat(g.competences, (x) => x.id, ligneComp)}
         ${ajoutComp(g.num)}
       </tbody>`)}
       ${blocsLibres.length ? html`<tbody><tr><td colspan=${ncol}>${selecteurAction({ id: 'mat-ajout-bloc', label: '+ Bloc…' }, (v) => {
-        const b = d.dico.blocs.find((x) => x.id === v)!;
-        d.blocs!.push({ ...b, diplomeId: d.activeDiplome });
-        saveData(E);
+        ajouterBloc(E, v);
         c.rapport('Bloc ajouté au référentiel.');
       }, html`<option value="" selected>+ Bloc…</option>${blocsLibres.map((b) => html`<option value=${b.id}>Bloc ${b.num} · ${b.nom}</option>`)}`)}</td></tr></tbody>` : nothing}
     </table></div>

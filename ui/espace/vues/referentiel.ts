@@ -3,10 +3,9 @@
 // the framework's state badge.
 import '../referentiel.css';
 import { html, render, type TemplateResult } from 'lit-html';
-import { groupesDiplomes } from '../modele/mentions';
+import { activerMention, groupesDiplomes } from '../modele/mentions';
 import { changerVoletRef, REF_PANES } from '../modele/interface-referentiel';
 import { SANS_FILTRE } from '../modele/explorateur';
-import { saveData } from '../modele/espace';
 import { normaliser, texte } from '../modele/valeurs';
 import type { Contexte } from './contexte';
 import { paintExplore } from './explorateur';
@@ -39,13 +38,10 @@ export function ouvrirVolet(c: Contexte, v: 'definir' | 'constituer' | 'explorer
 /** The "Diplôme" and "Mention" selectors: choosing either makes that mention active and clears the explorer's filter. */
 /** Makes a diploma (mention) active: the explorer's filter and pivot start again (the diploma column's pivot stays). */
 export function activerDiplome(c: Contexte, id: string): void {
-  const E = c.E;
-  if (!id || id === E.DATA.activeDiplome || !E.DATA.diplomes.some((d) => d.id === id)) return;
-  E.DATA.activeDiplome = id;
+  if (!activerMention(c.E, id)) return;
   c.ui.ref.filter = SANS_FILTRE;
   c.ui.ref.piv = c.ui.ref.piv?.kind === 'dip' ? c.ui.ref.piv : null;
   c.ui.arme = null;
-  saveData(E, false);
   c.peindre();
 }
 
