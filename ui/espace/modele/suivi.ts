@@ -1,6 +1,7 @@
 // The life of a saved sheet in "Mes évaluations": the follow-up frieze and its texts, the step
 // editor's fields, the list's filters and visibility, the row actions (finish, hand back, cancel,
 // delete) and the two-click confirmation that lapses after six seconds (`armList`).
+import { save, saveFiches } from './espace';
 import { asCourante, diplomeDe, etatPromoAt, promoShort } from './etablissement';
 import { anneeScolaire, isoToday } from './calendrier';
 import { DATE_INVALIDE, RENDU_AVANT } from './semestre-fiche';
@@ -351,13 +352,14 @@ export function supprimerIndividuelles(f: Fiche): string {
   return `${n} évaluation${s(n)} individuelle${s(n)} supprimée${s(n)}.`;
 }
 
-/** Deleting a sheet: only a cancelled one without individual results. Returns the report, and whether it went. */
-export function supprimerFiche(E: Pick<Espace, 'fiches'>, id: string): { ok: boolean; rapport: string } {
+/** Deleting a sheet: only a cancelled one without individual results, the list then stored. Returns the report, and whether it went. */
+export function supprimerFiche(E: Espace, id: string): { ok: boolean; rapport: string } {
   const f = E.fiches.find((x) => x.id === id);
   if (!f || vide(f.annulee)) return { ok: false, rapport: '' };
   const n = nbIndiv(f);
   if (n) return { ok: false, rapport: `Suppression impossible : supprimez d'abord les ${n} évaluation${s(n)} individuelle${s(n)} (menu Actions).` };
   E.fiches.splice(E.fiches.indexOf(f), 1);
+  saveFiches(E);
   return { ok: true, rapport: 'Évaluation supprimée.' };
 }
 
@@ -378,6 +380,12 @@ export function copierVersBrouillon(F: Fiche, f: Fiche): boolean {
     else F[k] = structuredClone(f[k]) as never;
   }
   return true;
+}
+
+/** After a row action on a saved sheet: the draft follows when it is the same sheet (then stored), and the list is stored. */
+export function stockerActionLigne(E: Espace, f: Fiche): void {
+  if (copierVersBrouillon(E.F, f)) save(E);
+  saveFiches(E);
 }
 
 // ——— Two-click confirmation with a lapse ———

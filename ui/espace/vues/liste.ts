@@ -8,15 +8,14 @@ import { live } from 'lit-html/directives/live.js';
 import { repeat } from 'lit-html/directives/repeat.js';
 import { isoToday, trierSems } from '../modele/calendrier';
 import { dupliquerFiche, etatBrouillon, nouvelleFiche, ouvrirFiche } from '../modele/editeur';
-import { save, saveFiches } from '../modele/espace';
 import { classesDisp } from '../modele/etablissement';
 import { mesPromoIds } from '../modele/repartition';
 import { nbIndiv } from '../modele/resultats';
 import { ST_LBL, statutOf, type Statut } from '../modele/statuts';
 import {
-  actionTerminer, annulerFiche, armList, basculer, blocageTerminer, copierVersBrouillon, creerArmement, dateCourte, DATE_NON_RECONNUE, DELAI_ARMEMENT, estArme,
+  actionTerminer, annulerFiche, armList, basculer, blocageTerminer, creerArmement, dateCourte, DATE_NON_RECONNUE, DELAI_ARMEMENT, estArme,
   etatPas, friseTexte, friseTitre, menuPromos, nettoyerFiltre, pointsFrise, promosARestituer, restituerPromo, resumePromos, resumeSems,
-  resumeSuivis, retablirFiche, rouvrir, setChampSuivi, sfActive, sfDefaut, sfMatch, sfTout, ST_STEPS, supprimerFiche, supprimerIndividuelles,
+  resumeSuivis, retablirFiche, rouvrir, setChampSuivi, sfActive, sfDefaut, sfMatch, sfTout, ST_STEPS, stockerActionLigne, supprimerFiche, supprimerIndividuelles,
   terminer, TEXTES_ARMEMENT, valeurChampSuivi, type Armement, type ChampSuivi, type FiltreListe,
 } from '../modele/suivi';
 import { saisieZelmo } from '../modele/statuts';
@@ -91,10 +90,9 @@ function livrables(f: Fiche): string {
   return l.length ? `${l[0]}${l.length > 1 ? ` +${l.length - 1}` : ''}` : '—';
 }
 
-/** After a row action: the draft follows when it is the same sheet, the list is stored and repainted. */
+/** After a row action: stored by the model (the draft following when it is the same sheet), then repainted. */
 function apresAction(c: Contexte, f: Fiche, rapport?: string | null): void {
-  if (copierVersBrouillon(c.E.F, f)) save(c.E);
-  saveFiches(c.E);
+  stockerActionLigne(c.E, f);
   c.peindre();
   if (rapport) c.rapport(rapport);
 }
@@ -365,7 +363,6 @@ function ligne(c: Contexte, f: Fiche, t: string, modifiee: boolean): TemplateRes
       ${f.annulee
         ? boutonArme(c, `f:${f.id}`, 'Supprimer', `Supprimer « ${titreDe(f)} »`, () => {
             const r = supprimerFiche(E, f.id);
-            if (r.ok) saveFiches(E);
             // The draft of a sheet deleted on purpose is no work to keep: a blank sheet takes its place.
             if (r.ok && E.F.id === f.id) nouvelleFiche(E, c.ui);
             c.peindre();

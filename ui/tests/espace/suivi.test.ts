@@ -5,22 +5,23 @@ import { statutOf, type Statut } from '../../espace/modele/statuts';
 import {
   actionTerminer, annulerFiche, armList, blocageTerminer, creerArmement, estArme, etatPas, friseTexte, friseTitre, menuPromos,
   nettoyerFiltre, pointsFrise, promosARestituer, restituerPromo, resumePromos, resumeSuivis, rouvrir, setChampSuivi, sfActive, sfDefaut,
-  sfMatch, sfTout, suiviOf, supprimerFiche, supprimerIndividuelles, terminer, valeurChampSuivi, visibleMoi,
+  sfMatch, sfTout, stockerActionLigne, suiviOf, supprimerFiche, supprimerIndividuelles, terminer, valeurChampSuivi, visibleMoi,
 } from '../../espace/modele/suivi';
 import { affecter } from '../../espace/modele/repartition';
 import type { Fiche, Item } from '../../espace/modele/types';
 import { atelier, idEc } from './atelier';
+import { lire } from './outils';
 
 const T = '2025-11-15';
 const item = (code: string): Item => ({ code, ecs: [], libelle: '', livrables: [], op: '', coef: 1 });
 const O2 = 'DNO-2024-2027';
 
 function fiche(champs: Partial<Fiche> = {}, eleves = true) {
-  const { E } = atelier();
+  const { E, m } = atelier();
   E.MOD.eleves = eleves;
   const f = { ...structuredClone(E.F), id: 'f1', titre: 'Carnet de recherche', classes: [O2], classe: O2, promoId: 'pO2', items: [item('C1.1')], ...champs } as Fiche;
   E.fiches = [f];
-  return { E, f };
+  return { E, f, m };
 }
 const n = (v: number) => ({ n: { 'one:C1.1': v } });
 
@@ -186,14 +187,28 @@ describe('row actions', () => {
     expect(statutOf(E, f, T)).toBe('restpart');
   });
 
-  it('a sheet is deleted only cancelled and without individual results', () => {
-    const { E, f } = fiche({ res: { s1: n(1), s2: { n: {}, obs: { x: 'vu' } }, s3: { n: {} } } });
+  it('a sheet is deleted only cancelled and without individual results, the list then stored', () => {
+    const { E, f, m } = fiche({ res: { s1: n(1), s2: { n: {}, obs: { x: 'vu' } }, s3: { n: {} } } });
     expect(supprimerFiche(E, 'f1').ok).toBe(false);
     expect(annulerFiche(f, T)).toBe('Évaluation annulée. Elle peut être rétablie depuis le menu Actions.');
     expect(supprimerFiche(E, 'f1')).toEqual({ ok: false, rapport: 'Suppression impossible : supprimez d\'abord les 2 évaluations individuelles (menu Actions).' });
     expect(supprimerIndividuelles(f)).toBe('2 évaluations individuelles supprimées.');
+    expect(lire(m, 'dnmade.fiches')).toBeUndefined();
     expect(supprimerFiche(E, 'f1')).toEqual({ ok: true, rapport: 'Évaluation supprimée.' });
-    expect(E.fiches).toEqual([]);
+    expect([E.fiches, lire(m, 'dnmade.fiches')]).toEqual([[], []]);
+  });
+
+  it.each<[string, string, boolean]>([
+    ['the draft is the same sheet: it follows and is stored', 'f1', true],
+    ['the draft is another sheet: it stays as it is', 'autre', false],
+  ])('after a row action, %s; the list is stored', (_, idBrouillon, suit) => {
+    const { E, f, m } = fiche();
+    E.F.id = idBrouillon;
+    annulerFiche(f, T);
+    const avant = m.ecritures.length;
+    stockerActionLigne(E, f);
+    expect(m.ecritures.slice(avant).map((e) => e.cle)).toEqual([...(suit ? ['dnmade.draft'] : []), 'dnmade.fiches']);
+    expect([E.F.annulee, lire(m, 'dnmade.fiches')[0].annulee]).toEqual([suit ? T : undefined, T]);
   });
 });
 
