@@ -3,6 +3,7 @@
 // start-up painting. Tabs whose view is not built yet show an empty view.
 import { render } from 'lit-html';
 import type { ExtensionsEspace } from '../../socle/pont-types';
+import { rapporter, regionRapport } from '../../socle/annonceur';
 import { detecterAppareil, type Appareil } from '../modele/appareil';
 import { indicesNavigateur } from './appareil';
 import {
@@ -17,7 +18,6 @@ import { paintOrg } from './org';
 import { paintSet } from './parametres';
 import { paintProg } from './progression';
 import { paintRef } from './referentiel';
-import { creerRapport } from './rapport';
 
 /** The view element of each tab state. */
 export const VUES: Readonly<Record<Onglet, string>> = {
@@ -47,7 +47,7 @@ function element(id: string): HTMLElement {
 
 /**
  * The frame's own elements, created where the document lacks them: the tab bar in the header, one
- * view per tab state in the main area (each a tab panel), and the live region of the reports.
+ * view per tab state in the main area (each a tab panel), and the page's live region (the reports').
  */
 export function assurerStructure(doc: Document = document): void {
   let nav = doc.getElementById('tabs');
@@ -81,15 +81,7 @@ export function assurerStructure(doc: Document = document): void {
     }
     precedent = vue;
   }
-  if (!doc.getElementById('rapport')) {
-    const zone = doc.createElement('div');
-    zone.id = 'rapport';
-    zone.className = 'toast';
-    zone.setAttribute('role', 'status');
-    zone.setAttribute('aria-live', 'polite');
-    zone.setAttribute('aria-atomic', 'true');
-    doc.body.append(zone);
-  }
+  regionRapport(doc);
 }
 
 /** `DEVICE`: detected once, written on the root element as its "device" data attribute. */
@@ -207,7 +199,7 @@ export function demarrerCadre(E: Espace, extensions?: ExtensionsEspace): Context
     ui,
     DEVICE,
     peindre: () => peindreVue(c),
-    rapport: creerRapport(element('rapport')),
+    rapport: (message) => rapporter(message),
     extensions,
   };
   E.repeindre = () => peindreVue(c);

@@ -37,7 +37,7 @@ describe('annoncerDocument', () => {
     const [message, avertissement] = a.querySelectorAll('p');
     expect(message!.textContent).toBe('Document enregistré : fiche <b>élève</b>.docx');
     // Read out by the lasting polite region, its text set once it is there.
-    const region = document.getElementById('annonces')!;
+    const region = document.getElementById('rapport')!;
     expect([region.getAttribute('role'), region.getAttribute('aria-live'), region.textContent]).toEqual(['status', 'polite', '']);
     vi.advanceTimersByTime(40);
     expect(region.textContent).toBe('Document enregistré : fiche <b>élève</b>.docx');
@@ -112,7 +112,7 @@ describe('annoncerDocument', () => {
     const echec = "Le document est bien enregistré (fiche.odt), mais aucun logiciel n'a pu l'ouvrir. Ouvrez-le depuis son dossier.";
     expect(annonce()!.querySelector('p')!.textContent).toBe(echec);
     vi.advanceTimersByTime(10 * DUREE_ANNONCE);
-    expect(document.getElementById('annonces')!.textContent).toBe(echec);
+    expect(document.getElementById('rapport')!.textContent).toBe(echec);
     expect(annonce()).not.toBeNull();
     bouton('Fermer')!.click();
     expect(annonce()).toBeNull();

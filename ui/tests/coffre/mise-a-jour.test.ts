@@ -135,7 +135,7 @@ describe('annoncerMiseAJour', () => {
     const a = annonces()[0]!;
     expect(document.body.lastElementChild).toBe(a);
     // Read out by the lasting polite region once it is there; a failure by an alert.
-    const region = document.getElementById('annonces')!;
+    const region = document.getElementById('rapport')!;
     expect([region.getAttribute('aria-live'), region.textContent]).toEqual(['polite', '']);
     await vi.waitFor(() => expect(region.textContent).toBe('ZELMO 0.3.1 est disponible'));
     expect(erreur().getAttribute('role')).toBe('alert');

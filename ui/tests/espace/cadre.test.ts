@@ -3,7 +3,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { Onglet } from '../../espace/modele/interface';
 import { afficherOnglet, demarrerCadre } from '../../espace/vues/cadre';
-import { DUREE_RAPPORT } from '../../espace/vues/rapport';
+import { DUREE_RAPPORT } from '../../socle/annonceur';
 import { espace } from './outils';
 
 afterEach(() => {

@@ -316,7 +316,7 @@ test('phone layout: the exampleâ€™s removal, the retention reminder, the editorâ
   // The retention reminder: announced by the lasting live region; "Voir" opens the dialog, which
   // gives the focus to the list's heading on closing (its opener is gone); "Plus tard" too.
   assert.equal(await page.evaluate(() => window.banc.rappelConservation('2100-01-01')), true);
-  await page.waitForFunction(() => document.getElementById('annonces')?.textContent.includes('promotion(s) sont sorties'));
+  await page.waitForFunction(() => document.getElementById('rapport')?.textContent.includes('promotion(s) sont sorties'));
   await auditer('rappel de conservation');
   await page.click('.annonce-conservation [data-role=voir]');
   await attendreTitre('Anonymiser ou effacer des promotions');
