@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "export/nom_fichier.hpp"
-#include "import/unicode.hpp"
+#include "socle/unicode.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t taille) {
   const std::string entete(reinterpret_cast<const char*>(donnees), taille);

@@ -2,14 +2,14 @@
 #include <cstring>
 #include <iostream>
 
-#include "coffre/ligne_de_commande.hpp"
-#include "configuration.hpp"
-#include "lib/identite.hpp"
-#include "lib/lancer.hpp"
+#include "commandes/ligne_de_commande.hpp"
+#include "lancer.hpp"
+#include "socle/configuration.hpp"
+#include "socle/identite.hpp"
 
 int main(int argc, char** argv) {
   // Reading a vault without the application: never opens a window, never writes.
-  if (argc >= 2 && std::strcmp(argv[1], "coffre") == 0) return zelmo::coffre::ligne_de_commande(argc - 1, argv + 1);
+  if (argc >= 2 && std::strcmp(argv[1], "coffre") == 0) return zelmo::commandes::ligne_de_commande(argc - 1, argv + 1);
 
   zelmo::OptionsLancement options;
   for (int i = 1; i < argc; ++i) {

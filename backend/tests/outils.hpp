@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "coffre/crypto.hpp"
-#include "lib/plateforme.hpp"
+#include "socle/plateforme.hpp"
 
 namespace zelmo::tests {
 

@@ -1,7 +1,7 @@
 // The opener's allow-list compares parsed URLs: scheme, host, port and a path boundary.
 #include <gtest/gtest.h>
 
-#include "lib/ouvreur.hpp"
+#include "page/ouvreur.hpp"
 
 using zelmo::ouvreur::url_autorisee;
 

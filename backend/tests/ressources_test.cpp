@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "lib/ressources.hpp"
+#include "page/ressources.hpp"
 
 namespace fs = std::filesystem;
 using zelmo::ressources::servir;

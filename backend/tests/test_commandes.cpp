@@ -9,8 +9,8 @@
 #include <future>
 #include <thread>
 
-#include "coffre/ligne_de_commande.hpp"
 #include "commandes/erreurs.hpp"
+#include "commandes/ligne_de_commande.hpp"
 #include "commandes/registre.hpp"
 #include "outils.hpp"
 
@@ -518,7 +518,7 @@ TEST(Commandes, LaPlusGrandeSauvegardeSeRelit) {
     EXPECT_EQ(lu.brut->texte().size(), valeur + 8);
     // … and by the reading tool, which takes what a transfer file may be.
     std::ostringstream sortie, erreurs;
-    EXPECT_EQ(coffre::ligne_de_commande({"coffre", "verifier", b.coffre().string()}, -1, sortie, erreurs), 0)
+    EXPECT_EQ(ligne_de_commande({"coffre", "verifier", b.coffre().string()}, -1, sortie, erreurs), 0)
         << erreurs.str();
   }
   {
@@ -527,7 +527,7 @@ TEST(Commandes, LaPlusGrandeSauvegardeSeRelit) {
     ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(coffre::taille_max_fichier) + 1), 0);
     ::close(fd);
     std::ostringstream sortie, erreurs;
-    EXPECT_EQ(coffre::ligne_de_commande({"coffre", "verifier", (b.t / "enorme.zelmo").string()}, -1, sortie, erreurs), 1);
+    EXPECT_EQ(ligne_de_commande({"coffre", "verifier", (b.t / "enorme.zelmo").string()}, -1, sortie, erreurs), 1);
     EXPECT_EQ(erreurs.str(), std::string(message(ErreurCommande::CoffreTropVolumineux)) + "\n");
   }
   const std::string avant_taille = std::to_string(fs::file_size(b.coffre()));
@@ -589,7 +589,7 @@ TEST(Commandes, OctetNulApresLeCoffre) {
     attendre_echec(b.appeler(commande::installer_coffre), ErreurCommande::FichierIllisible);
     EXPECT_FALSE(fs::exists(b.coffre()));
     std::ostringstream sortie, erreurs;
-    EXPECT_EQ(coffre::ligne_de_commande({"coffre", "verifier", (b.t / "choisi.zelmo").string()}, -1, sortie, erreurs), 1);
+    EXPECT_EQ(ligne_de_commande({"coffre", "verifier", (b.t / "choisi.zelmo").string()}, -1, sortie, erreurs), 1);
     EXPECT_EQ(erreurs.str(), std::string(message(ErreurCommande::FichierIllisible)) + "\n");
     fs::create_directories(b.dossier());
     ecrire_fichier(b.coffre(), fichier + suite);
@@ -634,7 +634,7 @@ TEST(Commandes, TexteClairProfondementImbrique) {
   ASSERT_EQ(::write(tube[1], "mot de passe\n", 13), 13);
   ::close(tube[1]);
   std::ostringstream sortie, erreurs;
-  EXPECT_EQ(coffre::ligne_de_commande({"coffre", "lire", b.coffre().string()}, tube[0], sortie, erreurs), 1);
+  EXPECT_EQ(ligne_de_commande({"coffre", "lire", b.coffre().string()}, tube[0], sortie, erreurs), 1);
   ::close(tube[0]);
   EXPECT_EQ(erreurs.str(), std::string(message(ErreurCommande::FichierIllisible)) + "\n");
   EXPECT_EQ(sortie.str(), "");

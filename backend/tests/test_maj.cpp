@@ -15,7 +15,6 @@
 #include <map>
 #include <thread>
 
-#include "configuration.hpp"
 #include "maj/installation.hpp"
 #include "maj/manifeste.hpp"
 #include "maj/minisign.hpp"
@@ -24,6 +23,7 @@
 #include "maj/telechargement.hpp"
 #include "maj/version.hpp"
 #include "outils.hpp"
+#include "socle/configuration.hpp"
 
 namespace zelmo::tests {
 namespace {

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "coffre/coffre.hpp"
-#include "coffre/ligne_de_commande.hpp"
+#include "commandes/ligne_de_commande.hpp"
 #include "outils.hpp"
 
 namespace zelmo::tests {
@@ -218,7 +218,7 @@ int executer(std::vector<std::string> arguments, const std::string& entree, std:
   EXPECT_EQ(::write(tube[1], entree.data(), entree.size()), static_cast<ssize_t>(entree.size()));
   ::close(tube[1]);
   std::ostringstream s, e;
-  const int code = ligne_de_commande(arguments, tube[0], s, e);
+  const int code = commandes::ligne_de_commande(arguments, tube[0], s, e);
   ::close(tube[0]);
   sortie = s.str();
   erreurs = e.str();

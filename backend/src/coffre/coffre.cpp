@@ -7,7 +7,7 @@
 
 #include "coffre/canonique.hpp"
 #include "coffre/lecteur_json.hpp"
-#include "import/unicode.hpp"
+#include "socle/unicode.hpp"
 
 namespace zelmo::coffre {
 

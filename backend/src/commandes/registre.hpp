@@ -10,7 +10,7 @@
 #include "commandes/canal.hpp"
 #include "commandes/etats.hpp"
 #include "depot/depot.hpp"
-#include "lib/plateforme.hpp"
+#include "socle/plateforme.hpp"
 
 namespace zelmo::commandes {
 

@@ -15,7 +15,7 @@
 #include <iostream>
 #include <utility>
 
-#include "import/unicode.hpp"
+#include "socle/unicode.hpp"
 
 namespace zelmo::depot {
 

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "lib/resultat.hpp"
+#include "socle/resultat.hpp"
 
 namespace zelmo::depot {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "lib/plateforme.hpp"
+#include "socle/plateforme.hpp"
 
 namespace zelmo::exportation {
 

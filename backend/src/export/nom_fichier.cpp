@@ -1,6 +1,6 @@
 #include "export/nom_fichier.hpp"
 
-#include "import/unicode.hpp"
+#include "socle/unicode.hpp"
 
 namespace zelmo::exportation {
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "import/unicode.hpp"
+#include "socle/unicode.hpp"
 
 namespace zelmo::importation {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <system_error>
 
-#include "lib/resultat.hpp"
+#include "socle/resultat.hpp"
 
 namespace zelmo::importation {
 

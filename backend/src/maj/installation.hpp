@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "lib/resultat.hpp"
+#include "socle/resultat.hpp"
 
 namespace zelmo::maj {
 

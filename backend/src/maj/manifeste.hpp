@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "lib/resultat.hpp"
 #include "maj/version.hpp"
+#include "socle/resultat.hpp"
 
 namespace zelmo::maj {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/resultat.hpp"
+#include "socle/resultat.hpp"
 
 namespace zelmo::maj {
 

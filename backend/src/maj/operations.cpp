@@ -2,9 +2,9 @@
 
 #include <iostream>
 
-#include "configuration.hpp"
-#include "lib/identite.hpp"
 #include "maj/manifeste.hpp"
+#include "socle/configuration.hpp"
+#include "socle/identite.hpp"
 
 namespace zelmo::maj {
 namespace {

@@ -11,9 +11,9 @@
 #include <optional>
 #include <string>
 
-#include "lib/resultat.hpp"
 #include "maj/installation.hpp"
 #include "maj/telechargement.hpp"
+#include "socle/resultat.hpp"
 
 namespace zelmo::maj {
 

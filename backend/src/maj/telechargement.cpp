@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "configuration.hpp"
+#include "socle/configuration.hpp"
 
 namespace zelmo::maj {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "lib/resultat.hpp"
+#include "socle/resultat.hpp"
 
 namespace zelmo::maj {
 

@@ -171,15 +171,4 @@ std::optional<std::string> PlateformeGtk::preparer_redemarrage() {
   return std::nullopt;
 }
 
-void afficher_deja_ouvert() {
-  GtkWidget* message = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO, GTK_BUTTONS_OK, "%s",
-                                              "ZELMO est déjà ouvert.");
-  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(message), "%s",
-                                           "Sa fenêtre est peut-être réduite ou sur un autre bureau.");
-  gtk_window_set_title(GTK_WINDOW(message), "ZELMO");
-  gtk_window_set_position(GTK_WINDOW(message), GTK_WIN_POS_CENTER);
-  gtk_dialog_run(GTK_DIALOG(message));
-  gtk_widget_destroy(message);
-}
-
 }  // namespace zelmo::plateforme

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/plateforme.hpp"
+#include "socle/plateforme.hpp"
 
 namespace zelmo::plateforme {
 
@@ -48,8 +48,5 @@ class PlateformeGtk final : public Plateforme {
   std::deque<std::string> reponses_scriptees_;
   std::filesystem::path journal_script_;
 };
-
-// A second launch on a data folder already in use: a short message, shown until dismissed.
-void afficher_deja_ouvert();
 
 }  // namespace zelmo::plateforme

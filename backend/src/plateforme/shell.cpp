@@ -7,12 +7,12 @@
 #include <memory>
 #include <string>
 
-#include "configuration.hpp"
-#include "lib/identite.hpp"
-#include "lib/ouvreur.hpp"
-#include "lib/ressources.hpp"
+#include "page/ouvreur.hpp"
+#include "page/ressources.hpp"
 #include "plateforme/banc_demarrage.hpp"
 #include "plateforme/fil_principal.hpp"
+#include "socle/configuration.hpp"
+#include "socle/identite.hpp"
 
 namespace zelmo::plateforme {
 namespace {

@@ -1,5 +1,5 @@
 // The window, its web view on the embedded interface, the command channel's transport and the
-// close sequence. The only place besides plateforme_gtk that knows GTK and WebKit.
+// close sequence.
 #pragma once
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>

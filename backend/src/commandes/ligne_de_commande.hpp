@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace zelmo::coffre {
+namespace zelmo::commandes {
 
 // argv starts at "coffre". Exit status: 0 done, 1 the file is refused (its French message on the
 // error stream), 2 wrong usage.
@@ -16,4 +16,4 @@ int ligne_de_commande(int argc, char** argv);
 int ligne_de_commande(const std::vector<std::string>& arguments, int fd_entree, std::ostream& sortie,
                       std::ostream& erreurs);
 
-}  // namespace zelmo::coffre
+}  // namespace zelmo::commandes

@@ -1,4 +1,4 @@
-#include "import/unicode.hpp"
+#include "socle/unicode.hpp"
 
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>

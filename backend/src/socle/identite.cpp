@@ -1,9 +1,9 @@
-#include "lib/identite.hpp"
+#include "socle/identite.hpp"
 
 #include <array>
 #include <cstring>
 
-#include "configuration.hpp"
+#include "socle/configuration.hpp"
 
 namespace zelmo::identite {
 namespace {

@@ -1,6 +1,5 @@
-#include "lib/lancer.hpp"
+#include "lancer.hpp"
 
-#include <gtk/gtk.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,13 +14,11 @@
 #include "commandes/etats.hpp"
 #include "commandes/fichier_lancement.hpp"
 #include "commandes/registre.hpp"
-#include "configuration.hpp"
 #include "depot/depot.hpp"
-#include "lib/identite.hpp"
 #include "maj/operations.hpp"
-#include "plateforme/fil_principal.hpp"
-#include "plateforme/plateforme_gtk.hpp"
-#include "plateforme/shell.hpp"
+#include "plateforme/application.hpp"
+#include "socle/configuration.hpp"
+#include "socle/identite.hpp"
 
 namespace zelmo {
 namespace {
@@ -36,22 +33,17 @@ std::string chemin_programme(const char* argv0) {
   return argv0 ? argv0 : "zelmo";
 }
 
+const char* variable(const char* nom) { return std::getenv(nom); }
+
 }  // namespace
 
 int lancer(const OptionsLancement& options, int argc, char** argv) {
-  // The inspector server would listen on a TCP port: only an automation session may have it.
-  if (!options.automatisation) {
-    g_unsetenv("WEBKIT_INSPECTOR_SERVER");
-    g_unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
-  }
+  plateforme::preparer_environnement(options.automatisation);
   const std::string programme = chemin_programme(argc > 0 ? argv[0] : nullptr);
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
 
-  if (!gtk_init_check(&argc, &argv)) {
-    const char* affichage = g_getenv("WAYLAND_DISPLAY");
-    if (!affichage) affichage = g_getenv("DISPLAY");
-    std::cerr << message_echec << " : impossible d'ouvrir l'affichage"
-              << (affichage ? std::string(" « ") + affichage + " »" : std::string(" (aucun affichage défini)")) << '\n';
+  if (auto refus = plateforme::ouvrir_affichage(argc, argv)) {
+    std::cerr << message_echec << " : " << *refus << '\n';
     return 1;
   }
   // An exchange file to receive (a double click on it). A restart does not receive it again.
@@ -80,54 +72,38 @@ int lancer(const OptionsLancement& options, int argc, char** argv) {
     }
   }
 
-  // 1. The application builder.
-  GtkApplication* application = gtk_application_new(configuration::identifiant.data(), G_APPLICATION_NON_UNIQUE);
+  // The desktop first: the commands' services (dialogs, opener, restart) are the application's.
+  auto application = plateforme::Application::creer(programme, arguments);
   if (!application) {
     std::cerr << message_echec << " : l'application GTK n'a pas pu être créée\n";
     return 1;
   }
-  g_set_application_name(configuration::produit.data());
-
-  // 2. Platform services: dialogs, the opener, process control, the updater.
-  plateforme::PlateformeGtk services(programme, arguments);
   if (options.automatisation) {
-    if (const char* script = g_getenv("ZELMO_TEST_DIALOGUES")) services.activer_script_dialogues(script);
+    if (const char* script = variable("ZELMO_TEST_DIALOGUES")) application->activer_script_dialogues(script);
   }
-  maj::ServiceMiseAJour mise_a_jour(maj::reglages_configures(programme, options.automatisation, g_getenv));
+  maj::ServiceMiseAJour mise_a_jour(maj::reglages_configures(programme, options.automatisation, variable));
   commandes::FichierLancement fichier_lancement(fichier ? std::optional(fichier->chemin) : std::nullopt);
 
-  // 3. Shared states.
+  // The two states the commands share, created once for the program's life.
   commandes::Session session;
   commandes::DernierExport dernier_export;
-  commandes::Services services_commandes{services, dernier_export, session};
+  commandes::Services services_commandes{application->services(), dernier_export, session};
 
-  // 5. The command dispatcher, with the permitted platform operations.
+  // Every name the page may call is registered before the window exists: the vault and document
+  // commands, the updater's and the launch file's operations here, the window's own in executer.
   commandes::Repartiteur repartiteur(4, 4);
   commandes::enregistrer_commandes(repartiteur, services_commandes);
-
-  plateforme::Shell shell(application, services, repartiteur, options.automatisation);
-  shell.enregistrer_operations();
   maj::enregistrer_operations(repartiteur, mise_a_jour);
   commandes::enregistrer_fichier_lancement(repartiteur, session, fichier_lancement);
 
-  // 4. Setup step: the title gets the product name and the version.
-  shell.definir_etape_installation([](plateforme::Shell& s) {
-    if (GtkWindow* fenetre = s.fenetre()) {
-      const std::string titre = std::string(configuration::produit) + " " + std::string(identite::version());
-      gtk_window_set_title(fenetre, titre.c_str());
-    }
-  });
+  // The window's title carries the product name and the running version.
+  const std::string titre = std::string(configuration::produit) + " " + std::string(identite::version());
+  const int statut = application->executer(repartiteur, options.automatisation, titre, argv[0]);
 
-  // 7–9. Build the window and run until it is gone. GTK already took its own arguments.
-  char* argv_app[] = {argv[0], nullptr};
-  const int statut = g_application_run(G_APPLICATION(application), 1, argv_app);
-
-  // Release workers waiting on the main thread, then let running commands (a vault write) finish;
-  // an update's download does not hold the closed program.
-  plateforme::fermer_fil_principal();
+  // Running commands (a vault write) finish before the program ends; an update's download does
+  // not hold the closed program.
   mise_a_jour.arreter();
   repartiteur.arreter();
-  g_object_unref(application);
   return statut;
 }
 

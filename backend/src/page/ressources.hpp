@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/table_actifs.hpp"
+#include "page/table_actifs.hpp"
 
 namespace zelmo::ressources {
 

@@ -1,4 +1,4 @@
-#include "lib/ressources.hpp"
+#include "page/ressources.hpp"
 
 #include <brotli/decode.h>
 
@@ -6,7 +6,7 @@
 #include <array>
 #include <utility>
 
-#include "configuration.hpp"
+#include "socle/configuration.hpp"
 
 namespace zelmo::ressources {
 

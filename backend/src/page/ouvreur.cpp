@@ -1,10 +1,10 @@
-#include "lib/ouvreur.hpp"
+#include "page/ouvreur.hpp"
 
 #include <glib.h>
 
 #include <memory>
 
-#include "configuration.hpp"
+#include "socle/configuration.hpp"
 
 namespace zelmo::ouvreur {
 namespace {

@@ -1,4 +1,4 @@
-#include "coffre/ligne_de_commande.hpp"
+#include "commandes/ligne_de_commande.hpp"
 
 #include <termios.h>
 #include <unistd.h>
@@ -11,7 +11,7 @@
 #include "commandes/erreurs.hpp"
 #include "import/lecture.hpp"
 
-namespace zelmo::coffre {
+namespace zelmo::commandes {
 
 namespace {
 
@@ -21,7 +21,7 @@ constexpr const char* usage =
 
 // One line of the input, the ending line break (LF or CR LF) not part of it. Echo is off while a
 // terminal is read.
-std::optional<OctetsSecrets> lire_mot_de_passe(int fd, std::ostream& erreurs) {
+std::optional<coffre::OctetsSecrets> lire_mot_de_passe(int fd, std::ostream& erreurs) {
   termios ancien{};
   const bool terminal = ::isatty(fd) && ::tcgetattr(fd, &ancien) == 0;
   if (terminal) {
@@ -30,7 +30,7 @@ std::optional<OctetsSecrets> lire_mot_de_passe(int fd, std::ostream& erreurs) {
     sans_echo.c_lflag &= static_cast<tcflag_t>(~ECHO);
     ::tcsetattr(fd, TCSAFLUSH, &sans_echo);
   }
-  OctetsSecrets ligne;
+  coffre::OctetsSecrets ligne;
   ligne.reserve(256);
   bool lu = true;
   for (;;) {
@@ -53,8 +53,8 @@ std::optional<OctetsSecrets> lire_mot_de_passe(int fd, std::ostream& erreurs) {
   return ligne;
 }
 
-int refus(commandes::ErreurCommande e, std::ostream& erreurs) {
-  erreurs << commandes::message(e) << '\n';
+int refus(ErreurCommande e, std::ostream& erreurs) {
+  erreurs << message(e) << '\n';
   return 1;
 }
 
@@ -66,24 +66,24 @@ int ligne_de_commande(const std::vector<std::string>& a, int fd_entree, std::ost
     return 2;
   }
   // A transfer file is the largest vault-format file the application accepts.
-  auto texte = importation::lire_texte_limite(a[2], taille_max_fichier);
+  auto texte = importation::lire_texte_limite(a[2], coffre::taille_max_fichier);
   if (!texte) {
     if (texte.erreur().type == importation::TypeErreurLecture::TropVolumineux)
-      return refus(commandes::ErreurCommande::CoffreTropVolumineux, erreurs);
-    return refus(commandes::depuis(texte.erreur()), erreurs);
+      return refus(ErreurCommande::CoffreTropVolumineux, erreurs);
+    return refus(depuis(texte.erreur()), erreurs);
   }
-  if (auto forme = verifier_forme(*texte); !forme) return refus(commandes::depuis(forme.erreur()), erreurs);
+  if (auto forme = coffre::verifier_forme(*texte); !forme) return refus(depuis(forme.erreur()), erreurs);
   if (a[1] == "verifier") return 0;
 
   auto mot_de_passe = lire_mot_de_passe(fd_entree, erreurs);
-  if (!mot_de_passe) return refus(commandes::ErreurCommande::Interne, erreurs);
-  auto ouvert =
-      ouvrir_texte(*texte, std::string_view(reinterpret_cast<const char*>(mot_de_passe->data()), mot_de_passe->size()));
-  if (!ouvert) return refus(commandes::depuis(ouvert.erreur()), erreurs);
+  if (!mot_de_passe) return refus(ErreurCommande::Interne, erreurs);
+  auto ouvert = coffre::ouvrir_texte(
+      *texte, std::string_view(reinterpret_cast<const char*>(mot_de_passe->data()), mot_de_passe->size()));
+  if (!ouvert) return refus(depuis(ouvert.erreur()), erreurs);
   // The canonical text always reads back; it is laid out for a reader, in wiped buffers.
-  auto entrees = lire_dictionnaire(ouvert->texte.texte());
-  if (!entrees) return refus(commandes::ErreurCommande::Interne, erreurs);
-  const TexteClair json = texte_indente(*entrees);
+  auto entrees = coffre::lire_dictionnaire(ouvert->texte.texte());
+  if (!entrees) return refus(ErreurCommande::Interne, erreurs);
+  const coffre::TexteClair json = coffre::texte_indente(*entrees);
   sortie << json.texte() << '\n' << std::flush;
   return 0;
 }
@@ -93,4 +93,4 @@ int ligne_de_commande(int argc, char** argv) {
   return ligne_de_commande(arguments, STDIN_FILENO, std::cout, std::cerr);
 }
 
-}  // namespace zelmo::coffre
+}  // namespace zelmo::commandes
