@@ -28,6 +28,10 @@ INCLUSION = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 EXTENSIONS = {".cpp", ".hpp", ".h", ".in"}
 
 
+def nom(dossier):
+    return "la racine" if dossier == "." else dossier + "/"
+
+
 def etage_de(dossier):
     for rang, (dossiers, _) in enumerate(ETAGES):
         if dossier in dossiers:
@@ -74,7 +78,7 @@ def main():
                 if BUREAU.match(cible):
                     bureau_direct.add(relatif)
                     if source != "plateforme":
-                        fautes.append(f"{ici}: {source}/ inclut <{cible}> : seul plateforme/ connaît GTK et WebKit")
+                        fautes.append(f"{ici}: {nom(source)} inclut <{cible}> : seul plateforme/ connaît GTK et WebKit")
                 continue
             inclusions.setdefault(relatif, []).append((numero, cible))
             dossier = dossier_inclus(cible, source, racine, chemin)
@@ -86,10 +90,10 @@ def main():
             elif dossier == source:
                 continue
             elif rang > rang_source:
-                fautes.append(f"{ici}: {source}/ (étage {rang_source}) inclut {cible}, de l'étage {rang} "
-                              f"({dossier}/) : un dossier n'inclut que les étages en dessous du sien")
+                fautes.append(f"{ici}: {nom(source)} (étage {rang_source}) inclut {cible}, de l'étage {rang} "
+                              f"({nom(dossier)}) : un dossier n'inclut que les étages en dessous du sien")
             elif rang == rang_source:
-                fautes.append(f"{ici}: {source}/ inclut {cible} ({dossier}/), du même étage : "
+                fautes.append(f"{ici}: {nom(source)} inclut {cible} ({nom(dossier)}), du même étage : "
                               "les dossiers d'un étage restent indépendants")
 
     # plateforme/'s headers seen from other floors must not carry GTK with them.
@@ -114,7 +118,7 @@ def main():
             print("  " + faute, file=sys.stderr)
         print("Étages, du plus bas au plus haut :", file=sys.stderr)
         for rang, (dossiers, raison) in enumerate(ETAGES):
-            noms = ", ".join("racine (main, lancer)" if d == "." else d + "/" for d in sorted(dossiers))
+            noms = ", ".join("la racine (main, lancer)" if d == "." else d + "/" for d in sorted(dossiers))
             print(f"  {rang}. {noms} — {raison}", file=sys.stderr)
         return 1
     print(f"Étages du backend respectés ({len(fichiers)} fichiers).")
