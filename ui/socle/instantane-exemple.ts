@@ -6,7 +6,6 @@ import { CLE_EXEMPLE, CLES, PREFIXE_ESPACE } from './cles';
 import { jsonCanonique } from './json-canonique';
 import { estObjet, lireJson } from './json-sur';
 
-export { CLE_EXEMPLE };
 /** The entries whose records carry ids: compared record by record. */
 export const CLES_A_IDENTIFIANTS: string[] = [CLES.fiches, CLES.promos];
 

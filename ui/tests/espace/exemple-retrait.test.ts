@@ -3,7 +3,7 @@
 import { describe, expect, it } from 'vitest';
 import { persistData } from '../../espace/modele/espace';
 import { loadDemo } from '../../espace/modele/exemple/chargement';
-import { CLE_EXEMPLE } from '../../espace/modele/exemple/instantane';
+import { CLE_EXEMPLE } from '../../socle/cles';
 import type { Espace, Fiche, Promotion } from '../../espace/modele/types';
 import { effacerEleve, extraireDonneesEleve, listerEleves } from '../../droits/donnees-eleve';
 import { normaliserComparaison } from '../../socle/noms';

@@ -4,7 +4,7 @@ import { texteExempleCharge } from '../../espace/modele/exemple/bilan';
 import { loadDemo } from '../../espace/modele/exemple/chargement';
 import { FICHES_EXEMPLE } from '../../espace/modele/exemple/fiches-travaillees';
 import { demoRng, genEtendu } from '../../espace/modele/exemple/generateurs';
-import { CLE_EXEMPLE } from '../../espace/modele/exemple/instantane';
+import { CLE_EXEMPLE } from '../../socle/cles';
 import { ajouterJours } from '../../espace/modele/exemple/jours';
 import { ELEVES_ANNEE1, ELEVES_ANNEE2, ENSEIGNANTS_ETENDU, ENSEIGNANTS_EXEMPLE, nomGenere } from '../../espace/modele/exemple/personnes';
 import { lignesOf } from '../../espace/modele/formulation';

@@ -1,13 +1,11 @@
 // The loader's side of the example's snapshot ("zelmo.exemple", format in socle/instantane-exemple):
 // the workspace entries a loading may write, the sheets the previous loading wrote, and the record
 // of this loading that lets the example be removed.
-import { CLE_EXEMPLE, enregistrerChargement, lireInstantane, memeEnregistrement, type InstantaneExemple } from '../../../socle/instantane-exemple';
+import { enregistrerChargement, lireInstantane, memeEnregistrement, type InstantaneExemple } from '../../../socle/instantane-exemple';
+import { CLE_EXEMPLE } from '../../../socle/cles';
 import { CLES, PREFIXE } from '../stockage';
 import type { Espace, Fiche } from '../types';
 import { objets } from '../valeurs';
-
-/** The key of the example's snapshot, read by its removal. */
-export { CLE_EXEMPLE };
 
 /** The workspace keys a loading may write; the snapshot holds them as the store held them. */
 const CLES_TOUCHEES = [CLES.data, CLES.fiches, CLES.draft, CLES.promos, CLES.modules, CLES.echelles, CLES.prefs, CLES.ref, CLES.supports];
