@@ -7,13 +7,7 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { setTimeout as attendre } from 'node:timers/promises';
-import { Application, PROGRAMME, MOT_DE_PASSE, processusVivant } from './harnais.mjs';
-
-const MESSAGES = {
-  accesRefuse: 'Mot de passe ou code de secours incorrect.',
-  occupe:
-    "Un dossier ou un lien occupe la place d'un fichier du coffre dans le dossier de données de ZELMO. Retirez-le, puis réessayez.",
-};
+import { Application, PROGRAMME, MOT_DE_PASSE, MESSAGES_ERREUR, processusVivant } from './harnais.mjs';
 
 /** The vault's entries, read without the application. */
 function lireCoffre(dossierDonnees, motDePasse) {
@@ -87,7 +81,7 @@ test('relaunch: a wrong password is refused with its message, the right one open
   // The unlock screen is drawn once the page has asked the shell for the vault's state.
   await app.attendreQue(async () => (await app.texte('.ecran-coffre h1')) === 'ZELMO', 'écran de déverrouillage');
   await app.deverrouiller('mauvais-mot-de-passe');
-  await app.attendreQue(async () => (await app.texte('.ecran-coffre .coffre-erreur')) === MESSAGES.accesRefuse, 'refus');
+  await app.attendreQue(async () => (await app.texte('.ecran-coffre .coffre-erreur')) === MESSAGES_ERREUR['acces-refuse'], 'refus');
   await app.deverrouiller(MOT_DE_PASSE);
   await app.espacePret();
   assert.equal(await app.executer(`return window.zelmoPont.stockage.getItem('dnmade.derniere')`), 'tapée juste avant de fermer');
@@ -129,7 +123,7 @@ test('the password changed from the account dialog opens the next launch', async
   await app.fermer();
   await relancer();
   await app.deverrouiller(NOUVEAU);
-  await app.attendreQue(async () => (await app.texte('.ecran-coffre .coffre-erreur')) === MESSAGES.accesRefuse, 'ancien refusé');
+  await app.attendreQue(async () => (await app.texte('.ecran-coffre .coffre-erreur')) === MESSAGES_ERREUR['acces-refuse'], 'ancien refusé');
   await app.deverrouiller(TROISIEME);
   await app.espacePret();
 });
@@ -143,7 +137,7 @@ test('a save that cannot be written shows the banner and what blocks it; the fir
   try {
     await app.executer(`window.zelmoPont.stockage.setItem('dnmade.essai', 'pendant la panne')`);
     await app.attendreQue(
-      async () => (await app.texte('.bandeau-enregistrement')) === `Vos dernières modifications ne sont pas enregistrées. ${MESSAGES.occupe}`,
+      async () => (await app.texte('.bandeau-enregistrement')) === `Vos dernières modifications ne sont pas enregistrées. ${MESSAGES_ERREUR['emplacement-occupe']}`,
       'bandeau',
     );
     assert.equal(await app.executer(`return document.querySelector('.bandeau-enregistrement').getAttribute('role')`), 'alert');

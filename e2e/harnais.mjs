@@ -20,6 +20,10 @@ export const PROGRAMME = join(BUILD, 'zelmo');
 export const XFERMER = join(BUILD, 'xfermer');
 export const TITRE = 'ZELMO 0.3.0';
 export const MOT_DE_PASSE = 'cheval-agrafe-7';
+/** The command errors' French messages by code, as config/zelmo.json gives them to both halves. */
+export const MESSAGES_ERREUR = Object.fromEntries(
+  JSON.parse(readFileSync(join(RACINE, 'config', 'zelmo.json'), 'utf8')).erreurs.map((e) => [e.code, e.message]),
+);
 
 function portLibre() {
   return new Promise((ok, ko) => {

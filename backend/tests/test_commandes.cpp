@@ -7,7 +7,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <future>
+#include <set>
 #include <thread>
+#include <tuple>
 
 #include "commandes/erreurs.hpp"
 #include "commandes/ligne_de_commande.hpp"
@@ -70,31 +72,37 @@ void attendre_echec(const Reponse& r, ErreurCommande e, const char* contexte = "
   EXPECT_EQ(r.valeur, Json(std::string(code(e)))) << contexte;
 }
 
-TEST(ErreursCommande, CodesEtMessagesExacts) {
-  const std::pair<const char*, const char*> attendus[] = {
-      {"mot-de-passe-trop-court", "Le mot de passe doit compter au moins 8 caractères."},
-      {"acces-refuse", "Mot de passe ou code de secours incorrect."},
-      {"fichier-illisible",
+TEST(ErreursCommande, CodesEtMessages) {
+  // The shared configuration's list, in its order and byte for byte: the build turns it into C++
+  // text (escaping, enumerator names) and the interface reads the same list.
+  const Json configuration = Json::parse(lire_fichier(ZELMO_CONFIGURATION));
+  const Json& liste = configuration.at("erreurs");
+  ASSERT_EQ(toutes_les_erreurs().size(), 12u);
+  ASSERT_EQ(liste.size(), 12u);
+  std::set<std::string_view> vus;
+  for (std::size_t i = 0; i < liste.size(); ++i) {
+    const ErreurCommande e = toutes_les_erreurs()[i];
+    EXPECT_EQ(code(e), liste[i].at("code").get<std::string>()) << i;
+    EXPECT_EQ(message(e), liste[i].at("message").get<std::string>()) << code(e);
+    EXPECT_TRUE(vus.insert(code(e)).second) << "code en double : " << code(e);
+    EXPECT_TRUE(message(e).ends_with('.')) << code(e);
+  }
+  // A few read as text here, so that a damaged configuration cannot pass unseen: each enumerator
+  // stands for its own code, and the messages keep their apostrophes, guillemets and figures.
+  const std::tuple<ErreurCommande, const char*, const char*> litteraux[] = {
+      {ErreurCommande::MotDePasseTropCourt, "mot-de-passe-trop-court",
+       "Le mot de passe doit compter au moins 8 caractères."},
+      {ErreurCommande::AccesRefuse, "acces-refuse", "Mot de passe ou code de secours incorrect."},
+      {ErreurCommande::FichierIllisible, "fichier-illisible",
        "Ce fichier de données est illisible, endommagé, ou n'est pas un fichier ZELMO. Pour vos propres données, des "
        "copies quotidiennes se trouvent dans le dossier « sauvegardes »."},
-      {"version-inconnue",
-       "Ces données ont été enregistrées par une version plus récente de ZELMO. Mettez l'application à jour pour les "
-       "ouvrir."},
-      {"coffre-deja-present", "Des données protégées existent déjà sur cet ordinateur. Relancez l'application."},
-      {"coffre-absent", "Aucune donnée protégée n'a été trouvée sur cet ordinateur. Relancez l'application."},
-      {"coffre-verrouille", "Les données sont verrouillées. Relancez l'application."},
-      {"disque-inaccessible", "Impossible de lire ou d'écrire sur le disque. Vérifiez l'espace libre et réessayez."},
-      {"fichier-trop-volumineux", "Ce fichier est trop volumineux pour être un fichier d'échange ZELMO."},
-      {"interne", "Une erreur inattendue s'est produite. Réessayez."},
-      {"coffre-trop-volumineux", "Ces données sont trop volumineuses pour un coffre ZELMO (200 Mo au plus)."},
-      {"emplacement-occupe",
-       "Un dossier ou un lien occupe la place d'un fichier du coffre dans le dossier de données de ZELMO. Retirez-le, "
-       "puis réessayez."},
+      {ErreurCommande::Interne, "interne", "Une erreur inattendue s'est produite. Réessayez."},
+      {ErreurCommande::CoffreTropVolumineux, "coffre-trop-volumineux",
+       "Ces données sont trop volumineuses pour un coffre ZELMO (200 Mo au plus)."},
   };
-  ASSERT_EQ(toutes_les_erreurs().size(), 12u);
-  for (std::size_t i = 0; i < 12; ++i) {
-    EXPECT_EQ(code(toutes_les_erreurs()[i]), attendus[i].first);
-    EXPECT_EQ(message(toutes_les_erreurs()[i]), attendus[i].second);
+  for (const auto& [e, c, m] : litteraux) {
+    EXPECT_EQ(code(e), c);
+    EXPECT_EQ(message(e), m) << c;
   }
   // Conversions of the other modules' failures.
   using coffre::TypeErreur;

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "coffre/coffre.hpp"
+#include "commandes/erreurs.hpp"
 #include "commandes/ligne_de_commande.hpp"
 #include "outils.hpp"
 
@@ -231,14 +232,15 @@ TEST(LigneDeCommande, VerifierEtLire) {
   EXPECT_EQ(executer({"coffre", "verifier", vecteur("entrees.zelmo")}, "", sortie, erreurs), 0);
   EXPECT_EQ(sortie + erreurs, "");
 
-  const std::pair<const char*, const char*> refus[] = {
-      {"version-2.zelmo", "Ces données ont été enregistrées par une version plus récente de ZELMO."},
-      {"memoire-excessive.zelmo", "Ce fichier de données est illisible"},
-      {"absent.zelmo", "Impossible de lire ou d'écrire sur le disque."},
+  using commandes::ErreurCommande;
+  const std::pair<const char*, ErreurCommande> refus[] = {
+      {"version-2.zelmo", ErreurCommande::VersionInconnue},
+      {"memoire-excessive.zelmo", ErreurCommande::FichierIllisible},
+      {"absent.zelmo", ErreurCommande::DisqueInaccessible},
   };
-  for (const auto& [nom, debut] : refus) {
+  for (const auto& [nom, erreur] : refus) {
     EXPECT_EQ(executer({"coffre", "verifier", vecteur(nom)}, "", sortie, erreurs), 1) << nom;
-    EXPECT_TRUE(erreurs.starts_with(debut)) << nom << " : " << erreurs;
+    EXPECT_EQ(erreurs, std::string(commandes::message(erreur)) + "\n") << nom;
   }
 
   // The password is one line; the line break (LF or CR LF) is not part of it.
@@ -252,7 +254,7 @@ TEST(LigneDeCommande, VerifierEtLire) {
     EXPECT_EQ(sortie, lire_fichier(dossier_vecteurs / "entrees.json"));
   }
   EXPECT_EQ(executer({"coffre", "lire", vecteur("entrees.zelmo")}, "Élève été 2026 ✓ \n", sortie, erreurs), 1);
-  EXPECT_EQ(erreurs, "Mot de passe ou code de secours incorrect.\n");
+  EXPECT_EQ(erreurs, std::string(commandes::message(ErreurCommande::AccesRefuse)) + "\n");
   EXPECT_EQ(sortie, "");
   EXPECT_EQ(executer({"coffre", "lire", vecteur("donnees-alterees.zelmo")}, "Élève été 2026 ✓\n", sortie, erreurs), 1);
 
