@@ -16,7 +16,7 @@ import {
   CONSERVATION_ANS, dateFrancaise, elevesOrphelins, promotionsARappeler, recenserPromotions, traiterPromotions,
   type RecensementPromotion, type Traitement,
 } from './conservation';
-import { enregistrerDocument, EnregistrementDecline } from '../demarrage/pont';
+import { enregistrerDocument, EnregistrementDecline } from '../coffre/enregistrer-document';
 import { identifiant } from '../socle/formulaires';
 import type { Entrees } from '../socle/magasin';
 import type { ExtensionsEspace } from '../socle/pont-types';

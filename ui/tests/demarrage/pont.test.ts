@@ -1,7 +1,8 @@
 // @vitest-environment jsdom
 // The bridge: document bytes, the raw-body save call, "declined", announcements, script loading.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { enregistrerDocument, installerPont, versOctets, MESSAGE_SCRIPT_NON_CHARGE } from '../../demarrage/pont';
+import { installerPont, MESSAGE_SCRIPT_NON_CHARGE } from '../../demarrage/pont';
+import { enregistrerDocument, versOctets } from '../../coffre/enregistrer-document';
 import { creerExtensions } from '../../socle/extensions-espace';
 import { MagasinEntrees } from '../../socle/magasin';
 import { EMPLACEMENTS } from '../../socle/pont-types';
