@@ -3,47 +3,34 @@
 import { invoquer } from '../socle/canal';
 import type { Entrees } from '../socle/magasin';
 
-export const CODES_ERREUR = [
-  'mot-de-passe-trop-court',
-  'acces-refuse',
-  'fichier-illisible',
-  'version-inconnue',
-  'coffre-deja-present',
-  'coffre-absent',
-  'coffre-verrouille',
-  'disque-inaccessible',
-  'fichier-trop-volumineux',
-  'interne',
-  'coffre-trop-volumineux',
-  'emplacement-occupe',
-] as const;
-export type CodeErreur = (typeof CODES_ERREUR)[number];
+// The command errors, shared with the native half: the "erreurs" list of config/zelmo.json, in its
+// order, given to the bundles at build time.
+declare const __ZELMO_CONFIGURATION__: { erreurs: readonly { code: string; message: string }[] };
+const ERREURS = __ZELMO_CONFIGURATION__.erreurs;
 
-export const MESSAGES_ERREUR: Record<CodeErreur, string> = {
-  'mot-de-passe-trop-court': 'Le mot de passe doit compter au moins 8 caractères.',
-  'acces-refuse': 'Mot de passe ou code de secours incorrect.',
-  'fichier-illisible':
-    "Ce fichier de données est illisible, endommagé, ou n'est pas un fichier ZELMO. Pour vos propres données, des copies quotidiennes se trouvent dans le dossier « sauvegardes ».",
-  'version-inconnue':
-    "Ces données ont été enregistrées par une version plus récente de ZELMO. Mettez l'application à jour pour les ouvrir.",
-  'coffre-deja-present': 'Des données protégées existent déjà sur cet ordinateur. Relancez l\'application.',
-  'coffre-absent': "Aucune donnée protégée n'a été trouvée sur cet ordinateur. Relancez l'application.",
-  'coffre-verrouille': "Les données sont verrouillées. Relancez l'application.",
-  'disque-inaccessible': "Impossible de lire ou d'écrire sur le disque. Vérifiez l'espace libre et réessayez.",
-  'fichier-trop-volumineux': "Ce fichier est trop volumineux pour être un fichier d'échange ZELMO.",
-  interne: "Une erreur inattendue s'est produite. Réessayez.",
-  'coffre-trop-volumineux': 'Ces données sont trop volumineuses pour un coffre ZELMO (200 Mo au plus).',
-  'emplacement-occupe':
-    "Un dossier ou un lien occupe la place d'un fichier du coffre dans le dossier de données de ZELMO. Retirez-le, puis réessayez.",
+/** A command error code: one of the configured list's (the native half's enumeration). */
+export type CodeErreur = string;
+export const CODES_ERREUR: readonly CodeErreur[] = ERREURS.map((e) => e.code);
+
+const messages = new Map(ERREURS.map((e) => [e.code, e.message]));
+const messageInterne = messages.get('interne');
+if (messageInterne === undefined) throw new Error('config/zelmo.json : le code d\'erreur « interne » manque');
+
+/** Each code's French message; `interne` always exists. */
+export const MESSAGES_ERREUR: Readonly<Record<CodeErreur, string | undefined> & { interne: string }> = {
+  ...Object.fromEntries(messages),
+  interne: messageInterne,
 };
 
 function estCode(valeur: unknown): valeur is CodeErreur {
-  return typeof valeur === 'string' && (CODES_ERREUR as readonly string[]).includes(valeur);
+  return typeof valeur === 'string' && messages.has(valeur);
 }
 
 export class ErreurDuCoffre extends Error {
   readonly code: CodeErreur;
   constructor(code: CodeErreur) {
+    // The compiler cannot check a code (a string from the configuration): a misspelt one fails here.
+    if (!estCode(code)) throw new TypeError(`code d'erreur du coffre inconnu : ${code}`);
     super(`erreur du coffre : ${code}`);
     this.name = 'ErreurDuCoffre';
     this.code = code;
@@ -52,7 +39,7 @@ export class ErreurDuCoffre extends Error {
 
 /** The French message of an error: its code's for a vault error, the internal one otherwise. */
 export function messageErreur(erreur: unknown): string {
-  return erreur instanceof ErreurDuCoffre ? MESSAGES_ERREUR[erreur.code] : MESSAGES_ERREUR.interne;
+  return (erreur instanceof ErreurDuCoffre ? messages.get(erreur.code) : undefined) ?? MESSAGES_ERREUR.interne;
 }
 
 /** Calls a vault command; a failure value that is not exactly one of the codes becomes "interne". */

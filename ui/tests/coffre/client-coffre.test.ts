@@ -1,4 +1,5 @@
 // The vault client: the wire form of each vault command, the error codes, the checks of each answer.
+import { readFileSync } from 'node:fs';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import {
   appelerCoffre,
@@ -77,28 +78,32 @@ describe('appelerCoffre', () => {
     expect(await codeDe(appelerCoffre('etat_coffre'))).toBe('interne');
   });
 
-  it('the codes are those of the backend, in its declaration order', () => {
-    expect(CODES_ERREUR).toEqual([
-      'mot-de-passe-trop-court', 'acces-refuse', 'fichier-illisible', 'version-inconnue', 'coffre-deja-present',
-      'coffre-absent', 'coffre-verrouille', 'disque-inaccessible', 'fichier-trop-volumineux', 'interne',
-      'coffre-trop-volumineux', 'emplacement-occupe',
-    ]);
+  it('an unknown code is refused where the error is made', () => {
+    expect(() => new ErreurDuCoffre('acces-refusé')).toThrow(TypeError);
   });
 });
 
+// The list both halves are built from.
+const configurees: { code: string; message: string }[] = JSON.parse(
+  readFileSync(new URL('../../../config/zelmo.json', import.meta.url), 'utf8'),
+).erreurs;
+
 describe('messageErreur', () => {
+  it("the codes are the configuration's, in its order", () => {
+    expect(CODES_ERREUR).toEqual(configurees.map((e) => e.code));
+    expect(CODES_ERREUR).toHaveLength(12);
+  });
+
+  it.each(configurees.map((e) => [e.code, e.message]))('"%s" shows its configured message', (code, message) => {
+    expect(messageErreur(new ErreurDuCoffre(code))).toBe(message);
+  });
+
+  // Read as text here, so that a damaged configuration cannot pass unseen.
   it.each([
     ['mot-de-passe-trop-court', 'Le mot de passe doit compter au moins 8 caractères.'],
     ['acces-refuse', 'Mot de passe ou code de secours incorrect.'],
     ['fichier-illisible', "Ce fichier de données est illisible, endommagé, ou n'est pas un fichier ZELMO. Pour vos propres données, des copies quotidiennes se trouvent dans le dossier « sauvegardes »."],
-    ['version-inconnue', "Ces données ont été enregistrées par une version plus récente de ZELMO. Mettez l'application à jour pour les ouvrir."],
-    ['coffre-deja-present', "Des données protégées existent déjà sur cet ordinateur. Relancez l'application."],
-    ['coffre-absent', "Aucune donnée protégée n'a été trouvée sur cet ordinateur. Relancez l'application."],
-    ['coffre-verrouille', "Les données sont verrouillées. Relancez l'application."],
-    ['disque-inaccessible', "Impossible de lire ou d'écrire sur le disque. Vérifiez l'espace libre et réessayez."],
-    ['fichier-trop-volumineux', "Ce fichier est trop volumineux pour être un fichier d'échange ZELMO."],
     ['interne', "Une erreur inattendue s'est produite. Réessayez."],
-    ['coffre-trop-volumineux', 'Ces données sont trop volumineuses pour un coffre ZELMO (200 Mo au plus).'],
     ['emplacement-occupe', "Un dossier ou un lien occupe la place d'un fichier du coffre dans le dossier de données de ZELMO. Retirez-le, puis réessayez."],
   ] as const)('"%s" shows its exact message', (code, message) => {
     expect(messageErreur(new ErreurDuCoffre(code))).toBe(message);
