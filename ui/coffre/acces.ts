@@ -1,4 +1,4 @@
-// What the boot hands to every screen of the newer layer: the identity, the store, the saver and
+// What the boot hands to every screen outside the workspace: the identity, the store, the saver and
 // the wholesale replacement of the entries; and the store's change handler (journal, then saving).
 import { MagasinEntrees, type Entrees } from '../socle/magasin';
 import { CLE_IDENTITE, CLE_JOURNAL, CLES } from '../socle/cles';

@@ -1,7 +1,7 @@
 // Entry module of the workspace layer, loaded as one ordinary script once the bridge is installed.
 // It reads everything it needs from the bridge's storage synchronously, at load, paints the frame
 // and the views of the initial state (with the buttons the additions registered on the bridge's
-// extension points), offers the framework projection to the newer layer, and stores what the load
+// extension points), offers the framework projection to the exchange, and stores what the load
 // migrated once, so that the store holds "dnmade.data" (with its default diploma) from the first
 // start on, and older promotions keep the student ids they were given.
 import './application.css';

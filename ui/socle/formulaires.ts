@@ -1,5 +1,5 @@
-// What the forms of the newer layer share: an error tied to the fields it is about, and the busy
-// state while a command runs (a password check takes a second or two).
+// What the forms of the vault, exchange and rights screens share: an error tied to the fields it
+// is about, and the busy state while a command runs (a password check takes a second or two).
 
 let compteur = 0;
 

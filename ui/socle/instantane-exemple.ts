@@ -1,6 +1,6 @@
 // The example's snapshot ("zelmo.exemple"): the workspace before the example and after its latest
 // loading, recorded by the loader at each loading. Kept light (no DOM, few imports): the workspace
-// layer's loader records it, the newer layer reads it to remove the example.
+// layer's loader records it, the example's removal (exemple/) reads it.
 import type { Entrees } from './magasin';
 import { CLE_EXEMPLE, CLES, PREFIXE_ESPACE } from './cles';
 import { jsonCanonique } from './json-canonique';

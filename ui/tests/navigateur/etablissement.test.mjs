@@ -22,7 +22,7 @@ async function pret(page) {
   await page.waitForFunction(() => document.documentElement.dataset.espaceTravail === 'pret');
 }
 
-/** The entries the newer layer's in-memory store starts with, set before the workspace script reads them. */
+/** The entries the boot's in-memory store starts with, set before the workspace script reads them. */
 async function avecEntrees(page, entrees) {
   await page.addInitScript((e) => {
     let pont;

@@ -73,7 +73,7 @@ export async function ouvrir(navigateur, adresse) {
 }
 
 /**
- * Builds the bench page (the newer layer's screens over a scripted channel) into a temporary
+ * Builds the bench page (the vault, exchange and rights screens over a scripted channel) into a temporary
  * folder, with the interface's own build settings; served before the built interface, which
  * supplies the workspace style sheet.
  */

@@ -1,4 +1,4 @@
-// A bench for the browser tests: the page's own markup and style sheets, and the newer layer's
+// A bench for the browser tests: the page's own markup and style sheets, and the boot bundle's
 // screens driven one by one over a scripted command channel, so that the vault screens (which
 // only the shell reaches) can be shown in a plain browser.
 import '../../../demarrage/polices';
