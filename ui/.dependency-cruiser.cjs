@@ -1,6 +1,6 @@
 // The interface's layering, checked in make test (scripts/tests.sh): each folder imports only the
 // folders below it, the workspace's rules never import its views, and no module takes part in an
-// import circle. The folders, lowest first:
+// import circle (the views reach the frame through their context, not by importing it). The folders, lowest first:
 //   socle      shared ground of both bundles
 //   coffre     the vault, the entry store, the account          → socle
 //   espace     the workspace (modele, documents, vues)          → socle
@@ -45,13 +45,10 @@ module.exports = {
       to: { path: '^espace/documents/' },
     },
     {
-      // The views of the workspace still meet their frame and the editor its steps both ways
-      // (a view shows another tab, a step paints the editor's footer); every other module,
-      // the workspace's model first, stands in no circle.
       name: 'pas-de-cercle',
-      comment: "aucun module hors des vues de l'espace ne prend part à un cercle d'imports",
+      comment: "aucun module ne prend part à un cercle d'imports",
       severity: 'error',
-      from: { pathNot: '^(tests|espace/vues)/' },
+      from: { pathNot: '^tests/' },
       to: { circular: true },
     },
     {

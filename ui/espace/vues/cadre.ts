@@ -199,6 +199,7 @@ export function demarrerCadre(E: Espace, extensions?: ExtensionsEspace): Context
     ui,
     DEVICE,
     peindre: () => peindreVue(c),
+    afficher: (tab) => afficherOnglet(c, tab),
     rapport: (message) => rapporter(message),
     extensions,
   };

@@ -14,7 +14,7 @@ import type { RefComp } from '../modele/types';
 import { texte } from '../modele/valeurs';
 import { armerAvecDelai, delBtn, estArmeUi } from './armement';
 import type { Contexte } from './contexte';
-import { piedEtape } from './editeur';
+import { piedEtape } from './etapes';
 
 const FILTRES: readonly { pf: FiltreProgres; texte: string }[] = [
   { pf: 'tout', texte: 'Toutes' },

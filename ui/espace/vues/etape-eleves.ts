@@ -16,7 +16,7 @@ import { dateCourte } from '../modele/suivi';
 import type { Fiche } from '../modele/types';
 import { estObjet, texte } from '../modele/valeurs';
 import type { Contexte } from './contexte';
-import { piedEtape } from './editeur';
+import { piedEtape } from './etapes';
 import { idCode } from './etape-competences';
 import { avecJauges, celluleJauge, jauge, type Jauge } from './jauge';
 

@@ -18,7 +18,7 @@ import { anneeScolaireFiche, choisirSemestre, DATE_INVALIDE, suivreLaDate } from
 import { objets, texte, textes } from '../modele/valeurs';
 import type { Contexte } from './contexte';
 import { groupeEchelle } from './echelle-fiche';
-import { piedEtape } from './editeur';
+import { piedEtape } from './etapes';
 
 /** The "Autre livrable…" chip shows its field. */
 const saisieOuverte = new WeakSet<Contexte>();

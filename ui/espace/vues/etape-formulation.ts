@@ -17,7 +17,7 @@ import { texte, textes } from '../modele/valeurs';
 import { CLASSE_CIBLE, indiceFantome, magnetDrag, type Charge, type Zone } from './aimant';
 import { delBtn } from './armement';
 import type { Contexte } from './contexte';
-import { piedEtape } from './editeur';
+import { piedEtape } from './etapes';
 import { idCode } from './etape-competences';
 
 /** A chip taken with the keyboard, and the line chosen for it (-1: none yet). */

@@ -24,7 +24,7 @@ import { refAJour, versionActive } from '../modele/versions';
 import { ecCodesList } from '../modele/codes-ec';
 import { anneeCode } from '../modele/etablissement';
 import type { Contexte } from './contexte';
-import { activerDiplome, barreMention } from './referentiel';
+import { activerDiplome, barreMention } from './barre-mention';
 
 const vueDe = (c: Contexte) => c.E.DATA as unknown as Vue;
 

@@ -24,7 +24,6 @@ import { estObjet, texte, textes } from '../modele/valeurs';
 import '../liste.css';
 import { avantDeRemplacer, noticeBrouillon } from './brouillon';
 import { emplacement } from './ajouts';
-import { afficherOnglet } from './cadre';
 import type { Contexte } from './contexte';
 import { chargerExemple } from './param-exemple';
 import { menuExport } from './export';
@@ -57,7 +56,7 @@ const AIDE_SUIVI = html`Chaque évaluation avance sur 5 étapes : <b>Préparée 
 function nouvelle(c: Contexte): void {
   avantDeRemplacer(c, () => {
     nouvelleFiche(c.E, c.ui);
-    afficherOnglet(c, 'new');
+    c.afficher('new');
     document.getElementById('etape-titre')?.focus();
   });
 }
@@ -65,7 +64,7 @@ function nouvelle(c: Contexte): void {
 /** Back to the draft as it was left, on the step given or the one last used. */
 function reprendre(c: Contexte, etape?: number): void {
   if (etape) c.ui.step = etape;
-  afficherOnglet(c, 'new');
+  c.afficher('new');
   document.getElementById('etape-titre')?.focus();
 }
 
@@ -307,7 +306,7 @@ function menuLigne(c: Contexte, f: Fiche): TemplateResult {
       fermer(c, retour);
       avantDeRemplacer(c, () => {
         if (!dupliquerFiche(E, c.ui, f.id)) return;
-        afficherOnglet(c, 'new');
+        c.afficher('new');
         document.getElementById('etape-titre')?.focus();
         c.rapport('Copie prête : enregistre-la pour la garder.');
       });

@@ -5,7 +5,6 @@ import { html, type TemplateResult } from 'lit-html';
 import { texteExempleCharge } from '../modele/exemple/bilan';
 import { loadDemo } from '../modele/exemple/chargement';
 import { emplacement } from './ajouts';
-import { afficherOnglet } from './cadre';
 import type { Contexte } from './contexte';
 
 export const AIDE_EXEMPLE = 'Remplit une évaluation complète (semestre, livrables, compétences, regroupements, deux promotions et leurs élèves, résultats déjà saisis) pour voir l\'application en situation, et ajoute trois évaluations dans « Mes évaluations ». L\'évaluation en cours est remplacée.';
@@ -23,7 +22,7 @@ export function chargerExemple(c: Contexte): void {
     c.ui.eleve = null;
     c.ui.sel = new Set();
   }
-  afficherOnglet(c, 'saved');
+  c.afficher('saved');
   c.rapport(texteExempleCharge(bilan));
   c.extensions?.signaler('exemple-charge');
 }

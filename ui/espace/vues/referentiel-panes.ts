@@ -28,7 +28,7 @@ import { ouvrirDialogue } from '../../socle/dialogue';
 import { delBtn } from './armement';
 import type { Contexte } from './contexte';
 import { listeOnglets } from './onglets';
-import { barreMention } from './referentiel';
+import { barreMention } from './barre-mention';
 import { selecteurAction } from './selecteurs';
 
 const valeur = (e: Event) => (e.target as HTMLInputElement | HTMLSelectElement | HTMLTextAreaElement).value;

@@ -58,7 +58,7 @@ const donnees = entrees();
 const E = chargerEspace({ getItem: (k) => donnees[k] ?? null, setItem() {}, removeItem() {} });
 const ui = creerUi();
 const c: Contexte = {
-  E, ui, peindre() {}, rapport() {},
+  E, ui, peindre() {}, afficher() {}, rapport() {},
   DEVICE: detecterAppareil({ parametre: null, agent: '', pointeurGrossier: false, survol: true, pointeurFin: true, largeur: 1280, hauteur: 900 }),
 };
 

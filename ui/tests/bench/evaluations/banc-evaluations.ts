@@ -68,7 +68,7 @@ ui.tab = 'saved';
 ui.step = 4;
 ui.emode = 'grille';
 const c: Contexte = {
-  E, ui, peindre() {}, rapport() {},
+  E, ui, peindre() {}, afficher() {}, rapport() {},
   DEVICE: detecterAppareil({ parametre: null, agent: '', pointeurGrossier: false, survol: true, pointeurFin: true, largeur: 1280, hauteur: 900 }),
 };
 

@@ -69,7 +69,7 @@ ui.prog.promo = 'p2';
 ui.prog.sem = 'S3';
 ui.prog.el = 's0';
 const c: Contexte = {
-  E, ui, peindre() {}, rapport() {},
+  E, ui, peindre() {}, afficher() {}, rapport() {},
   DEVICE: detecterAppareil({ parametre: null, agent: '', pointeurGrossier: false, survol: true, pointeurFin: true, largeur: 1280, hauteur: 900 }),
 };
 

@@ -69,7 +69,7 @@ const resultats: Record<string, unknown> = {};
 for (const fois of [1, 4]) {
   const E = espace(fois);
   const vue = E.DATA as unknown as Vue;
-  const c: Contexte = { E, ui: creerUi(), DEVICE, peindre() {}, rapport() {} };
+  const c: Contexte = { E, ui: creerUi(), DEVICE, peindre() {}, afficher() {}, rapport() {} };
   // The same elements' text: every segment's name and label; every row's cells.
   const textesRadial = segmentsRadial(vue, SANS_FILTRE).map((s) => `${s.nom} ${s.lignes.join(' ')}`);
   const textesTable = tableCompSemestres(vue, E.REF, SANS_FILTRE).flatMap((b) => [
