@@ -12,23 +12,11 @@ import { chargerEspace } from '../../espace/modele/espace';
 import { afficherOnglet, demarrerCadre } from '../../espace/vues/cadre';
 import { creerExtensions } from '../../socle/extensions-espace';
 import type { Entrees } from '../../socle/magasin';
+import { accesFactice } from '../coffre/acces-factice';
 
 let entrees: Entrees;
 let remplacer: ReturnType<typeof vi.fn>;
-function faireAcces(): Acces {
-  return {
-    identite: { id: 'u', nom: 'Moi' },
-    renommer: () => true,
-    dresserCatalogue: async () => [],
-    enregistrerMaintenant: async () => ({ reussi: true }),
-    ecrireEntree: (k, v) => {
-      entrees[k] = v;
-    },
-    lireEntree: (k) => entrees[k] ?? null,
-    lireEntrees: () => ({ ...entrees }),
-    remplacerEntrees: remplacer as unknown as Acces['remplacerEntrees'],
-  };
-}
+const faireAcces = (): Acces => accesFactice(() => entrees, () => remplacer as unknown as Acces['remplacerEntrees']);
 
 const promos = [
   { id: 'p1', nom: 'DNO-2022-2025', debut: 2022, diplomeId: 'd0', liste: [{ id: 's-ana', nom: 'Ana Roy' }, { id: 's-leo', nom: 'Léo Bon' }], eleves: 'Ana Roy\nLéo Bon' },

@@ -9,23 +9,11 @@ import { brancherRetraitExemple } from '../../exemple/ecran-retrait-exemple';
 import { enregistrerChargement } from '../../exemple/retrait-exemple';
 import { creerExtensions } from '../../socle/extensions-espace';
 import type { Entrees } from '../../socle/magasin';
+import { accesFactice } from '../coffre/acces-factice';
 
 let entrees: Entrees;
 let remplacer: ReturnType<typeof vi.fn>;
-function faireAcces(): Acces {
-  return {
-    identite: { id: 'u', nom: 'Moi' },
-    renommer: () => true,
-    dresserCatalogue: async () => [],
-    enregistrerMaintenant: async () => ({ reussi: true }),
-    ecrireEntree: (k, v) => {
-      entrees[k] = v;
-    },
-    lireEntree: (k) => entrees[k] ?? null,
-    lireEntrees: () => ({ ...entrees }),
-    remplacerEntrees: remplacer as unknown as Acces['remplacerEntrees'],
-  };
-}
+const faireAcces = (): Acces => accesFactice(() => entrees, () => remplacer as unknown as Acces['remplacerEntrees']);
 
 const fiches = [
   { id: 'f1', titre: 'Projet', semestre: 'S5', classes: ['DNO-2022-2025'], promoId: 'p1', res: {} },
