@@ -31,6 +31,14 @@ TEST(NomFichier, Nettoyage) {
       {std::string(120, 'e') + "\xC3\xA9", std::string(120, 'e')},
       {std::string(60, 'e') + std::string(70, '.') , std::string(60, 'e')},
       {"😀.zelmo", "😀.zelmo"},
+      // Replacement character and non-characters, as the controls
+      {"a\uFFFDb", "a-b"},
+      {"a\uFFFEb\uFFFFc", "a-b-c"},
+      {"\uFDCF\uFDD0x\uFDEF\uFDF0", "\uFDCF-x-\uFDF0"},         // U+FDD0–U+FDEF only
+      {"\uFFFC\U0001FFFD\U0001FFFEa\U00020000", "\uFFFC\U0001FFFD-a\U00020000"},  // plane boundary
+      {"a\U0001FFFF\U0008FFFE\U0010FFFEb\U0010FFFF", "a---b-"},     // every plane, the last included
+      {"\uFFFD\uFFFE\U0001FFFF\uFDD0", "----"},                     // only these: not empty, as "\t\n"
+      {" \uFFFE fiche \uFFFF ", "- fiche -"},                          // replaced before trimming
   };
   for (const auto& c : cas) EXPECT_EQ(nettoyer_nom_fichier(c.nom), c.attendu) << c.nom;
   // 120 characters, not bytes.
@@ -72,6 +80,7 @@ TEST(NomFichier, DecodageDeLEntete) {
   EXPECT_EQ(nettoyer_nom_fichier(decoder_entete_nom_fichier("\xC3\xA9t\xC3\xA9.docx")), "export-zelmo");
   EXPECT_EQ(nettoyer_nom_fichier(decoder_entete_nom_fichier("%C3%89valuation%3A%20S3%2FDNO2%3F")),
             "Évaluation- S3-DNO2-");
+  EXPECT_EQ(nettoyer_nom_fichier(decoder_entete_nom_fichier("%FFnote%EF%BF%BF")), "-note-");
 }
 
 }  // namespace

@@ -11,7 +11,8 @@ bool remplace(char32_t c) {
     case U'"': case U'*': case U'/': case U':': case U'<': case U'>': case U'?': case U'\\': case U'|':
       return true;
     default:
-      return c <= 0x1F || (c >= 0x7F && c <= 0x9F);
+      return c <= 0x1F || (c >= 0x7F && c <= 0x9F) || c == 0xFFFD ||
+             (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE;  // non-characters, every plane
   }
 }
 

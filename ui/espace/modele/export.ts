@@ -312,8 +312,14 @@ export function eleveList(E: Pick<Espace, 'F' | 'DATA' | 'promos'>, restitution:
 
 // ——— File name ———
 
-/** Characters a file name cannot hold on some system: each run becomes one space. */
-const INTERDITS = /[\\/:*?"<>|\u0000-\u001f\u007f-\u009f]+/g;
+/** The non-characters of planes 1 to 16, as class ranges: U+1FFFE–U+1FFFF … U+10FFFE–U+10FFFF. */
+const NON_CARACTERES_ASTRAUX = Array.from({ length: 16 }, (_, i) => (i + 1).toString(16))
+  .map((plan) => `\\u{${plan}fffe}-\\u{${plan}ffff}`).join('');
+/**
+ * Characters a file name cannot hold on some system, or that stand for no character (controls, the
+ * replacement character, the non-characters U+FDD0–U+FDEF and U+xxFFFE–U+xxFFFF): each run becomes one space.
+ */
+const INTERDITS = new RegExp(`[\\\\/:*?"<>|\\u0000-\\u001f\\u007f-\\u009f\\ufdd0-\\ufdef\\ufffd-\\uffff${NON_CARACTERES_ASTRAUX}]+`, 'gu');
 /** The longest proposed name, in Unicode scalar values, extension included (the save dialog keeps no more). */
 export const LONGUEUR_NOM = 120;
 

@@ -32,6 +32,9 @@ describe('fname', () => {
     { nom: 'white space and control characters collapse', f: { semestre: 'S1', classes: [], titre: '  Carnet\tde\n\nbord\u0007 ' }, ext: 'ods', attendu: 'S1 - Carnet de bord.ods' },
     { nom: 'no title, no promotion, no semester', f: { semestre: '', classes: [], titre: '   ' }, ext: 'odt', attendu: 'évaluation.odt' },
     { nom: 'a title of forbidden characters only', f: { semestre: 'S2', classes: [], titre: '/::/' }, ext: 'docx', attendu: 'S2 - évaluation.docx' },
+    { nom: 'the replacement character and non-characters go as controls do', f: { semestre: 'S1', classes: [], titre: 'Carnet\ufffdde\ufffe\uffffbord\ufdd0\ufdef' }, ext: 'odt', attendu: 'S1 - Carnet de bord.odt' },
+    { nom: 'non-characters of every plane, the plane boundary included', f: { semestre: 'S1', classes: [], titre: '\ufdcf\u{1fffd}\u{1fffe}a\u{1ffff}\u{20000}\u{10fffe}b\u{10ffff}\ufdf0' }, ext: 'odt', attendu: 'S1 - \ufdcf\u{1fffd} a \u{20000} b \ufdf0.odt' },
+    { nom: 'a title of non-characters only', f: { semestre: 'S2', classes: [], titre: '\ufffd\u{1fffe}\ufffe\u{8ffff}' }, ext: 'docx', attendu: 'S2 - évaluation.docx' },
     { nom: 'an unknown promotion keeps its name', f: { semestre: 'S2', classes: ['Groupe B', 'DNO-2025-2028'], titre: 'T' }, ext: 'docx', attendu: 'S2 - Groupe B, DNO1 - T.docx' },
   ];
   it.each(cas)('$nom', ({ f, ext, suffixe, attendu }) => {
