@@ -14,7 +14,7 @@ import { classesDisp, diplomeDe, dipDuree, dnLabel, promoAnneeAt } from './etabl
 import { migF } from './fiche';
 import { critLabel, lignesOf } from './formulation';
 import { ecEntry } from './referentiel';
-import { nbNiveaux, pctOf, pctTxt } from './resultats';
+import { nbIndiv, nbNiveaux, pctOf, pctTxt } from './resultats';
 import { studentsOf } from './eleves-fiche';
 import { dateFiche } from './semestre-fiche';
 import { lireIso } from '../../socle/dates';
@@ -131,6 +131,20 @@ export function texteNonFinis(noms: readonly string[]): string {
   const debut = k === 1 ? ' élève n\'est pas entièrement évalué :' : ' élèves ne sont pas entièrement évalués :';
   return `${k}${debut} ${noms.slice(0, 8).join(', ')}${k > 8 ? '…' : ''}.`;
 }
+
+/**
+ * Restitutions that would hold no student although the sheet carries individual results (its
+ * promotion removed or renamed, its list emptied): their number, else 0.
+ */
+export function resultatsSansEleve(E: Pick<Espace, 'DATA' | 'promos'>, f: Fiche): number {
+  return studentsOf(E, f).length ? 0 : nbIndiv(f);
+}
+
+export function texteSansEleve(n: number): string {
+  return `Cette évaluation porte ${n} évaluation${n > 1 ? 's' : ''} individuelle${n > 1 ? 's' : ''}, mais aucun de ses élèves n'est retrouvé dans ses promotions : les restitutions ne contiendraient aucun élève.`;
+}
+
+export const AIDE_SANS_ELEVE = 'Vérifie la promotion de l\'évaluation (étape 1) ou rétablis-la dans Mon établissement › Promotions.';
 
 export const AIDE_NON_FINIS = 'Les non rendus et les dispensés comptent comme terminés. Les restitutions de ces élèves seront incomplètes.';
 

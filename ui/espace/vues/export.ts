@@ -7,7 +7,7 @@ import { constructeursDocuments } from '../documents/constructeurs';
 import type { Bibliotheques } from '../documents/tableur';
 import { isoToday } from '../modele/calendrier';
 import {
-  AIDE_NON_FINIS, enregistrerDates, exportFiche, exportItems, rappelDates, texteNonFinis, type EntreeMenu, type FormatExport, type ModeExport, type ServicesExport,
+  AIDE_NON_FINIS, AIDE_SANS_ELEVE, enregistrerDates, exportFiche, exportItems, rappelDates, resultatsSansEleve, texteNonFinis, texteSansEleve, type EntreeMenu, type FormatExport, type ModeExport, type ServicesExport,
 } from '../modele/export';
 import { migF } from '../modele/fiche';
 import { elevesNonFinis } from '../modele/resultats';
@@ -122,15 +122,9 @@ export function askExportDates(c: Contexte, f: Fiche, suite: () => void): Dialog
   return d;
 }
 
-/** The unfinished-evaluation warning before restitutions; none when every student is finished. */
-export function askRestitWarn(c: Contexte, f: Fiche, suite: () => void): Dialogue | null {
-  const nonFinis = elevesNonFinis(c.E, migF(copie(f)));
-  if (!nonFinis.length) {
-    suite();
-    return null;
-  }
-  const d = ouvrirDialogue('Évaluation pas terminée', html`<p>${texteNonFinis(nonFinis.map((e) => e.nom))}</p>
-    <p class="discret">${AIDE_NON_FINIS}</p>
+/** A warning before restitutions: "Annuler", or "Exporter quand même" (focused) which goes on. */
+function avertirAvantRestitution(titre: string, contenu: TemplateResult, suite: () => void): Dialogue {
+  const d = ouvrirDialogue(titre, html`${contenu}
     <div class="echange-actions">
       <button type="button" class="btn ghost" @click=${() => d.fermer()}>Annuler</button>
       <button type="button" class="btn primary" id="export-quand-meme" @click=${() => {
@@ -141,4 +135,24 @@ export function askRestitWarn(c: Contexte, f: Fiche, suite: () => void): Dialogu
   fermerSurFond(d);
   d.boite.querySelector<HTMLElement>('#export-quand-meme')?.focus();
   return d;
+}
+
+/**
+ * Before restitutions: a warning when they would hold no student although the sheet carries
+ * results, else the unfinished-evaluation warning; none when every student is finished.
+ */
+export function askRestitWarn(c: Contexte, f: Fiche, suite: () => void): Dialogue | null {
+  const fiche = migF(copie(f));
+  const orphelins = resultatsSansEleve(c.E, fiche);
+  if (orphelins) {
+    return avertirAvantRestitution('Aucun élève à restituer', html`<p>${texteSansEleve(orphelins)}</p>
+      <p class="discret">${AIDE_SANS_ELEVE}</p>`, suite);
+  }
+  const nonFinis = elevesNonFinis(c.E, fiche);
+  if (!nonFinis.length) {
+    suite();
+    return null;
+  }
+  return avertirAvantRestitution('Évaluation pas terminée', html`<p>${texteNonFinis(nonFinis.map((e) => e.nom))}</p>
+    <p class="discret">${AIDE_NON_FINIS}</p>`, suite);
 }

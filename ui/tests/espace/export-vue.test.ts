@@ -166,6 +166,36 @@ describe('restitutions', () => {
     expect(XLSX.read(demande.data, { type: 'array' }).SheetNames).toEqual(['Évaluation', 'Grille classe', 'Compétences']);
   });
 
+  it.each([
+    ['its promotion renamed since (promoId still names it)', { classes: ['DNO-ANCIEN'], classe: 'DNO-ANCIEN' }, 3],
+    ['no promotion name left, promoId only', { classes: [], classe: '' }, 3],
+  ])('finds the students of a sheet through its own promotion: %s', async (_cas, champs, n) => {
+    const { E, c } = liste();
+    Object.assign(E.fiches[0]!, champs);
+    c.peindre();
+    $('#menu-fP').click();
+    $('#export-fP-rest-xlsx').click();
+    expect($('.echange-boite h2').textContent).toBe('Évaluation pas terminée');
+    $('#export-quand-meme').click();
+    await vi.waitFor(() => expect(sauver).toHaveBeenCalledTimes(1));
+    const classeur = XLSX.read(sauver.mock.calls[0]![0].data, { type: 'array' });
+    const grille = XLSX.utils.sheet_to_json<unknown[]>(classeur.Sheets['Grille classe']!, { header: 1 });
+    expect(grille.filter((l) => ['Ana Lopez', 'Bruno Petit', 'Chloé Martin'].includes(String(l[0])))).toHaveLength(n);
+  });
+
+  it('warns before restitutions that would hold no student although the sheet has results', async () => {
+    const { E, c } = liste();
+    E.promos.splice(E.promos.findIndex((p) => p.id === 'pO2'), 1);
+    c.peindre();
+    $('#menu-fP').click();
+    $('#export-fP-rest-docx').click();
+    expect($('.echange-boite h2').textContent).toBe('Aucun élève à restituer');
+    expect($('.echange-boite p').textContent).toMatch(/^Cette évaluation porte \d+ évaluations individuelles, mais aucun de ses élèves n'est retrouvé/);
+    expect(document.activeElement?.id).toBe('export-quand-meme');
+    $('.echange-boite .btn.ghost').click();
+    expect([document.querySelector('.echange-fond'), sauver.mock.calls.length]).toEqual([null, 0]);
+  });
+
   it('no warning when every student is finished; a cancelled save dialog is silent', async () => {
     const { E, c } = liste();
     sauver.mockRejectedValue(Object.assign(new Error('enregistrement annulé'), { code: 'declined' }));
