@@ -66,12 +66,32 @@ const STYLES_CELLULE: [string, string][] = [
   ['CellN', 'fo:padding="0cm" fo:border="none" style:vertical-align="bottom"'],
 ];
 
+/** `n` spaces as one space element. */
+function espaces(n: number): string {
+  return n > 1 ? `<text:s text:c="${n}"/>` : '<text:s/>';
+}
+
+const BLANCS = /\t| {2}|^ | $/;
+
 /**
- * Paragraph writer: the lines joined by line breaks. The characters beyond Latin-1 are written as
- * character references, so that content.xml is built and joined as a one-byte string.
+ * One escaped line with its tabs and spaces kept: a reader collapses every run of white space in a
+ * paragraph into one space and drops it at the paragraph's start and end. A tab becomes a tab
+ * element; a run of spaces inside the line, one space and then a space element for the others; a
+ * run at the line's start or end, space elements only.
+ */
+export function blancsOdf(ligne: string): string {
+  if (!BLANCS.test(ligne)) return ligne;
+  return ligne.replace(/ +/g, (run: string, i: number) => (i === 0 || i + run.length === ligne.length ? espaces(run.length) : run.length > 1 ? ` ${espaces(run.length - 1)}` : ' '))
+    .replace(/\t/g, '<text:tab/>');
+}
+
+/**
+ * Paragraph writer: the lines joined by line breaks, their tabs and spaces as typed. The characters
+ * beyond Latin-1 are written as character references, so that content.xml is built and joined as a
+ * one-byte string.
  */
 export function op(text: unknown, style = 'P'): string {
-  return `<text:p text:style-name="${style}">${lignesTexte(echapperLatin1(text)).join('<text:line-break/>')}</text:p>`;
+  return `<text:p text:style-name="${style}">${lignesTexte(echapperLatin1(text)).map(blancsOdf).join('<text:line-break/>')}</text:p>`;
 }
 
 /** Cell writer: an empty cell holds an empty paragraph. */

@@ -37,9 +37,51 @@ def lire_docx(chemin):
     }
 
 
+def texte_odf(p):
+    """A paragraph's text as an OpenDocument reader gets it: in the character data, each run of
+    white space is one space, and none is kept at the paragraph's start or end; the space, tab and
+    line-break elements stand for what they hold (odfpy's teletype.extractText keeps the character
+    data as written, so a tab or a run of spaces typed as such would read back unchanged)."""
+    import re
+    from odf.element import Node
+    from odf.namespaces import TEXTNS
+    morceaux = []  # (text, from character data)
+
+    def parcourir(n):
+        for c in n.childNodes:
+            if c.nodeType == Node.TEXT_NODE:
+                morceaux.append((c.data, True))
+            elif c.nodeType == Node.ELEMENT_NODE:
+                if c.qname == (TEXTNS, "line-break"):
+                    morceaux.append(("\n", False))
+                elif c.qname == (TEXTNS, "tab"):
+                    morceaux.append(("\t", False))
+                elif c.qname == (TEXTNS, "s"):
+                    morceaux.append((" " * int(c.getAttrNS(TEXTNS, "c") or 1), False))
+                else:
+                    parcourir(c)
+
+    parcourir(p)
+    # Character data next to character data (across spans) forms one run.
+    groupes = []
+    for t, donnees in morceaux:
+        if donnees and groupes and groupes[-1][1]:
+            groupes[-1][0] += t
+        else:
+            groupes.append([t, donnees])
+    for g in groupes:
+        if g[1]:
+            g[0] = re.sub(r"[ \t\r\n]+", " ", g[0])
+    if groupes and groupes[0][1]:
+        groupes[0][0] = groupes[0][0].lstrip(" ")
+    if groupes and groupes[-1][1]:
+        groupes[-1][0] = groupes[-1][0].rstrip(" ")
+    return "".join(g[0] for g in groupes)
+
+
 def lire_odt(chemin):
     from odf.opendocument import load
-    from odf import teletype, table, text, draw, style
+    from odf import table, text, draw, style
     from odf.namespaces import STYLENS, FONS, TABLENS, TEXTNS
     doc = load(chemin)
     largeur = hauteur = None
@@ -54,7 +96,7 @@ def lire_odt(chemin):
         if nom in ("p", "table"):
             feuilles[-1]["images"] += len(el.getElementsByType(draw.Image))
         if nom == "p":
-            feuilles[-1]["textes"].append(teletype.extractText(el))
+            feuilles[-1]["textes"].append(texte_odf(el))
         if nom == "table":
             qn = lambda n: getattr(n, "qname", (None, ""))[1]
             entetes = sum(len([r for r in h.childNodes if qn(r) == "table-row"]) for h in el.childNodes if qn(h) == "table-header-rows")
@@ -63,7 +105,7 @@ def lire_odt(chemin):
                 if r.parentNode.parentNode is not el and r.parentNode is not el:
                     continue  # rows of a nested table
                 cellules = [c for c in r.childNodes if getattr(c, "qname", (None, ""))[1] in ("table-cell", "covered-table-cell")]
-                lignes.append(["\n".join(teletype.extractText(p) for p in c.childNodes if getattr(p, "qname", (None, ""))[1] == "p") for c in cellules])
+                lignes.append(["\n".join(texte_odf(p) for p in c.childNodes if getattr(p, "qname", (None, ""))[1] == "p") for c in cellules])
             colonnes = len([c for c in el.childNodes if getattr(c, "qname", (None, ""))[1] == "table-column"])
             tables.append({"lignes": lignes, "entetes": entetes, "colonnes": colonnes})
     images = [i.getAttribute("href") for i in doc.text.getElementsByType(draw.Image)]

@@ -28,6 +28,8 @@ const LECTEUR = resolve(ICI, '../documents/lire_textes.py');
 
 const OBS_PIEGE = 'Il a dit « très bien » puis "parfait" <b>&amp;</b> 🎨\u0007 fin\uD800.';
 const OBS_LUE = 'Il a dit « très bien » puis "parfait" <b>&amp;</b> 🎨 fin.';
+// Tabs and runs of spaces, at the start, inside and at the end: read back as typed.
+const OBS_BLANCS = ' Retrait :\tun,  deux,     cinq \t fin <i>  </i> ';
 
 /** The project sheet's restitutions for 35 students of its promotion, with varied results. */
 function classeEntiere(E: Espace): void {
@@ -44,8 +46,8 @@ function classeEntiere(E: Espace): void {
     });
     res[e.id] = {
       n, p,
-      obs: i === 0 ? { 'op:g1': OBS_PIEGE, 'one:C2.2': 'Première ligne\r\nseconde ligne' } : i % 5 === 0 ? { 'one:C10.1': `Remarque n° ${i}` } : {},
-      appr: i === 0 ? 'Bon travail.\nÀ poursuivre.' : i % 3 === 0 ? `Appréciation ${i}` : '',
+      obs: i === 0 ? { 'op:g1': OBS_PIEGE, 'one:C2.2': 'Première ligne\r\nseconde ligne', 'one:C10.6': OBS_BLANCS } : i % 5 === 0 ? { 'one:C10.1': `Remarque n° ${i}` } : {},
+      appr: i === 0 ? 'Bon travail.\nÀ\tpoursuivre,  vraiment   bien.' : i % 3 === 0 ? `Appréciation ${i}` : '',
     };
   });
   E.F.res = res as Espace['F']['res'];
@@ -205,8 +207,10 @@ describe.skipIf(sauter)('text documents seen by other programs', () => {
         const obs = d.c.colonnes.findIndex((col) => col.key === 'obs');
         if (e) expect(appr.lignes[0][0].trim()).toBe(e.appr);
         if (e && d.c.lignes.length) {
-          expect(comp.lignes.slice(1).map((l: string[]) => (l[obs] ?? "").trim())).toEqual(d.c.lignes.map((l) => e.niveaux[l.key]!.obs.replace(/\r\n/g, '\n').replace(/[\u0007]|\uD800/g, '')));
+          expect(comp.lignes.slice(1).map((l: string[]) => (l[obs] ?? "").trim())).toEqual(d.c.lignes.map((l) => e.niveaux[l.key]!.obs.replace(/\r\n/g, '\n').replace(/[\u0007]|\uD800/g, '').trim()));
         }
+        // The white space typed, untrimmed: its leading and trailing spaces too.
+        if (d.nom === 'classe-restitutions' && i === 0) expect(comp.lignes.slice(1).map((l: string[]) => l[obs]), d.chemin).toContain(OBS_BLANCS);
       });
     }
   }, 60_000);
