@@ -3,16 +3,19 @@
 // a gauge picture per line, and the general appreciation. Property elements are written in the
 // order the schema prescribes (Word refuses what LibreOffice lets pass), every table cell ends with
 // a paragraph, and each sheet after the first starts with a heading carrying "page break before"
-// (a break paragraph after a table that fills the page would leave a blank page).
+// (a break paragraph after a table that fills the page would leave a blank page). No table row is
+// split across two pages, and the sizes, widths and margins let a sheet of twelve lines with
+// observations of usual length fit one page; a longer one runs on under its repeated header row.
 import type JSZipModule from 'jszip';
 import type { ContenuDocument, EleveDoc, Paire } from '../modele/export';
 import { pctBounds } from '../modele/resultats';
 import { HAUTEUR_JAUGE, JeuJauges } from './jauge-png';
-import { DECLARATION, echapper, largeursColonnes, lignesTexte } from './xml';
+import { DECLARATION, echapper, largeursTexte, lignesTexte } from './xml';
 
 /** Total width of a sheet's tables, in twips. */
-export const TOT_DOCX = 14000;
-export const COLONNES_INFO_DOCX = [2600, 4400, 2600, 4400];
+export const TOT_DOCX = 15600;
+/** The information table's columns: three pairs of label and value per row. */
+export const COLONNES_INFO_DOCX = [1900, 3300, 1900, 3300, 1900, 3300];
 export const CONSIGNE_JAUGE =
   "Niveau d'acquisition : griser la jauge de gauche à droite jusqu'au point atteint, en suivant les niveaux indiqués au-dessus ; dans la zone du premier niveau, ne rien griser, dans celle du dernier, griser jusqu'au bout.";
 export const AUCUNE_LIGNE = 'Aucune compétence sélectionnée.';
@@ -68,9 +71,9 @@ export function wtc(content: string, o: OptionsCellule): string {
   return `<w:tc><w:tcPr>${tcpr}</w:tcPr>${content}${fin}</w:tc>`;
 }
 
-/** `wtr`: one row; a header row repeats at the top of each page. */
+/** `wtr`: one row, never split across two pages; a header row repeats at the top of each page. */
 export function wtr(cells: readonly string[], o: { header?: boolean } = {}): string {
-  return `<w:tr>${o.header ? '<w:trPr><w:tblHeader/></w:trPr>' : ''}${cells.join('')}</w:tr>`;
+  return `<w:tr><w:trPr><w:cantSplit/>${o.header ? '<w:tblHeader/>' : ''}</w:trPr>${cells.join('')}</w:tr>`;
 }
 
 const BORDURES = ['top', 'left', 'bottom', 'right', 'insideH', 'insideV'];
@@ -79,7 +82,7 @@ const BORDURES = ['top', 'left', 'bottom', 'right', 'insideH', 'insideV'];
 export function wtable(rows: readonly string[], widths: readonly number[]): string {
   const bordures = BORDURES.map((b) => `<w:${b} w:val="single" w:sz="6" w:space="0" w:color="BFC5CE"/>`).join('');
   return `<w:tbl><w:tblPr><w:tblW w:w="0" w:type="auto"/><w:tblBorders>${bordures}</w:tblBorders>`
-    + '<w:tblCellMar><w:top w:w="60" w:type="dxa"/><w:left w:w="80" w:type="dxa"/><w:bottom w:w="60" w:type="dxa"/><w:right w:w="80" w:type="dxa"/></w:tblCellMar></w:tblPr>'
+    + '<w:tblCellMar><w:top w:w="20" w:type="dxa"/><w:left w:w="70" w:type="dxa"/><w:bottom w:w="20" w:type="dxa"/><w:right w:w="70" w:type="dxa"/></w:tblCellMar></w:tblPr>'
     + `<w:tblGrid>${widths.map((w) => `<w:gridCol w:w="${w}"/>`).join('')}</w:tblGrid>${rows.join('')}</w:tbl>`;
 }
 
@@ -101,7 +104,7 @@ export class ConstructionDocx {
     const niveaux = t.slice(0, -1).map((_, i) => this.c.niveaux[i] ?? '');
     const largeurs = niveaux.map((_, i) => Math.max(80, Math.round((W * (t[i + 1]! - t[i]!)) / 100)));
     const total = largeurs.reduce((s, x) => s + x, 0);
-    const cells = niveaux.map((nom, i) => wtc(wp(nom, { jc: 'center', sz: 7, color: '5C6472', after: 0 }), { w: largeurs[i]!, valign: 'bottom' }));
+    const cells = niveaux.map((nom, i) => wtc(wp(nom, { jc: 'center', sz: 5.5, color: '5C6472', after: 0 }), { w: largeurs[i]!, valign: 'bottom' }));
     const nil = BORDURES.map((b) => `<w:${b} w:val="nil"/>`).join('');
     return `<w:tbl><w:tblPr><w:tblW w:w="${total}" w:type="dxa"/><w:jc w:val="center"/><w:tblBorders>${nil}</w:tblBorders><w:tblLayout w:type="fixed"/>`
       + '<w:tblCellMar><w:left w:w="0" w:type="dxa"/><w:right w:w="0" w:type="dxa"/></w:tblCellMar></w:tblPr>'
@@ -116,7 +119,7 @@ export class ConstructionDocx {
     const id = 1000 + ++this.dessins;
     const cx = W * EMU;
     const cy = HAUTEUR_JAUGE * EMU;
-    return '<w:p><w:pPr><w:spacing w:before="40" w:after="40" w:line="240" w:lineRule="auto"/><w:jc w:val="center"/></w:pPr><w:r><w:drawing>'
+    return '<w:p><w:pPr><w:spacing w:before="20" w:after="20" w:line="240" w:lineRule="auto"/><w:jc w:val="center"/></w:pPr><w:r><w:drawing>'
       + `<wp:inline distT="0" distB="0" distL="0" distR="0"><wp:extent cx="${cx}" cy="${cy}"/><wp:docPr id="${id}" name="Jauge ${id}"/>`
       + `<a:graphic xmlns:a="${NS_A}"><a:graphicData uri="${NS_PIC}"><pic:pic xmlns:pic="${NS_PIC}">`
       + `<pic:nvPicPr><pic:cNvPr id="${id}" name="${img.fichier}"/><pic:cNvPicPr/></pic:nvPicPr>`
@@ -129,37 +132,38 @@ export class ConstructionDocx {
   fiche(e: EleveDoc | null, paires: readonly Paire[], saut: boolean): string {
     const c = this.c;
     const x: string[] = [];
-    x.push(wp(c.diplome, { sz: 8.5, caps: true, color: '5C6472', after: 20, saut }));
-    x.push(wp(c.titre || 'Évaluation', { b: true, sz: 16, after: 40 }));
-    x.push(wp(ligneLivrables(c), { sz: 10, color: '1F4D8F', after: 140, border: true }));
-    // Information table, two pairs per row.
+    x.push(wp(c.diplome, { sz: 7.5, caps: true, color: '5C6472', after: 0, saut }));
+    x.push(wp(c.titre || 'Évaluation', { b: true, sz: 16, after: 0 }));
+    x.push(wp(ligneLivrables(c), { sz: 9, color: '1F4D8F', after: 60, border: true }));
+    // Information table, three pairs per row.
     const infos = paires.filter((p) => p.value !== '');
     const rangees: string[] = [];
-    for (let i = 0; i < infos.length; i += 2) {
+    const parRangee = COLONNES_INFO_DOCX.length / 2;
+    for (let i = 0; i < infos.length; i += parRangee) {
       const cells: string[] = [];
-      for (const [k, p] of [infos[i], infos[i + 1]].entries()) {
+      for (let k = 0; k < parRangee; k++) {
+        const p = infos[i + k];
         const [wl, wv] = [COLONNES_INFO_DOCX[k * 2]!, COLONNES_INFO_DOCX[k * 2 + 1]!];
         cells.push(
-          wtc(p ? wp(p.label, { b: true, sz: 8.5, caps: true, color: '5C6472', after: 0 }) : wp('', { after: 0 }), { w: wl, fill: 'F4F5F7' }),
-          wtc(p ? wp(p.value, { sz: 10, after: 0 }) : wp('', { after: 0 }), { w: wv }),
+          wtc(p ? wp(p.label, { b: true, sz: 6.5, caps: true, color: '5C6472', after: 0 }) : wp('', { sz: 6.5, after: 0 }), { w: wl, fill: 'F4F5F7' }),
+          wtc(p ? wp(p.value, { sz: 8, after: 0 }) : wp('', { sz: 8, after: 0 }), { w: wv }),
         );
       }
       rangees.push(wtr(cells));
     }
     if (rangees.length) x.push(wtable(rangees, COLONNES_INFO_DOCX));
-    x.push(wp('', { after: 0 }));
     if (c.consignes) {
-      x.push(wp('Consignes et attendus', { b: true, sz: 10, caps: true, color: '5C6472', before: 120, after: 30 }));
-      x.push(wp(c.consignes, { sz: 10, after: 120 }));
+      x.push(wp('Consignes et attendus', { b: true, sz: 8.5, caps: true, color: '5C6472', before: 40, after: 0 }));
+      x.push(wp(c.consignes, { sz: 8, after: 20 }));
     }
-    x.push(wp('Compétences évaluées', { b: true, sz: 10, caps: true, color: '5C6472', before: 120, after: 20 }));
-    x.push(wp(CONSIGNE_JAUGE, { i: true, sz: 8.5, color: '5C6472', after: 60 }));
+    x.push(wp('Compétences évaluées', { b: true, sz: 8.5, caps: true, color: '5C6472', before: 40, after: 0 }));
+    x.push(wp(CONSIGNE_JAUGE, { i: true, sz: 6.5, color: '5C6472', after: 20 }));
     // Competences table.
-    const largeurs = largeursColonnes(TOT_DOCX, c.colonnes.map((col) => col.w));
+    const largeurs = largeursTexte(TOT_DOCX, c.colonnes);
     const entete = this.entete ??= wtr(c.colonnes.map((col, k) => wtc(
       col.niv
-        ? wp(col.h, { b: true, sz: 8.5, caps: true, jc: 'center', after: 30 }) + this.echelle(largeurs[k]!)
-        : wp(col.h, { b: true, sz: 8.5, caps: true, jc: 'left', after: 0 }),
+        ? wp(col.h, { b: true, sz: 7, caps: true, jc: 'center', after: 0 }) + this.echelle(largeurs[k]!)
+        : wp(col.h, { b: true, sz: 7, caps: true, jc: 'left', after: 0 }),
       { w: largeurs[k]!, fill: 'EAEEF4' },
     )), { header: true });
     const lignes = c.lignes.length
@@ -170,12 +174,12 @@ export class ConstructionDocx {
           case 'niv':
             return wtc(this.jauge(r?.pct, w), { w, valign: 'center' });
           case 'obs':
-            return wtc(r?.obs ? wp(r.obs, { sz: 9 }) : wp('', { sz: 9 }) + wp('', { sz: 9 }), { w });
+            return wtc(r?.obs ? wp(r.obs, { sz: 7, after: 0 }) : wp('', { sz: 7, after: 0 }).repeat(2), { w });
           default: {
             const cle = `${j}:${k}`;
             let cellule = this.cellules.get(cle);
             if (cellule === undefined) {
-              cellule = wtc(col.key === 'lib' ? wp(l.lib, { sz: 9, b: l.op }) : wp(String(l[col.key]), { sz: 9 }), { w });
+              cellule = wtc(wp(col.key === 'lib' ? l.lib : String(l[col.key]), { sz: 7, b: col.key === 'lib' && l.op, after: 0 }), { w });
               this.cellules.set(cle, cellule);
             }
             return cellule;
@@ -184,8 +188,8 @@ export class ConstructionDocx {
       })))
       : [wtr([wtc(wp(AUCUNE_LIGNE, { sz: 10, i: true }), { w: TOT_DOCX, span: c.colonnes.length })])];
     x.push(wtable([entete, ...lignes], largeurs));
-    x.push(wp('Appréciation générale', { b: true, sz: 10, caps: true, color: '5C6472', before: 200, after: 40 }));
-    const appr = e?.appr ? wp(e.appr, { sz: 10 }) : wp('', { sz: 10 }).repeat(4);
+    x.push(wp('Appréciation générale', { b: true, sz: 8.5, caps: true, color: '5C6472', before: 80, after: 0 }));
+    const appr = e?.appr ? wp(e.appr, { sz: 8.5, after: 0 }) : wp('', { sz: 8.5, after: 0 }).repeat(4);
     x.push(wtable([wtr([wtc(appr, { w: TOT_DOCX })])], [TOT_DOCX]));
     return x.join('');
   }
@@ -220,7 +224,7 @@ const STYLES = DECLARATION
   + '</w:styles>';
 
 const SECTION = '<w:sectPr><w:pgSz w:w="16838" w:h="11906" w:orient="landscape"/>'
-  + '<w:pgMar w:top="680" w:right="680" w:bottom="680" w:left="680" w:header="340" w:footer="340" w:gutter="0"/></w:sectPr>';
+  + '<w:pgMar w:top="340" w:right="567" w:bottom="340" w:left="567" w:header="170" w:footer="170" w:gutter="0"/></w:sectPr>';
 
 /** The parts of the Word package, in their order in the archive. */
 export function partiesDocx(c: ContenuDocument): [string, string | Uint8Array][] {

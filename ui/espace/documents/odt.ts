@@ -3,16 +3,18 @@
 // followed by covered cells so that every row has as many cells as columns, and one counter
 // numbers both the tables and the picture frames. Each sheet after the first starts with a heading
 // whose style breaks the page before it (an empty break paragraph after a table that fills the page
-// would leave a blank page).
+// would leave a blank page). Rows are kept whole and the tables may run on over pages, with the
+// same sizes, widths and margins as the Word sheet, so that twelve lines of usual length fit one page.
 import type JSZipModule from 'jszip';
 import type { ContenuDocument, EleveDoc, Paire } from '../modele/export';
 import { pctBounds } from '../modele/resultats';
 import { AUCUNE_LIGNE, CONSIGNE_JAUGE, ligneLivrables } from './docx';
 import { HAUTEUR_JAUGE, JeuJauges } from './jauge-png';
-import { echapperLatin1, largeursColonnes, lignesTexte } from './xml';
+import { echapperLatin1, largeursTexte, lignesTexte } from './xml';
 
-export const TOT_ODT = 14600;
-export const COLONNES_INFO_ODT = [2700, 4600, 2700, 4600];
+export const TOT_ODT = 15600;
+/** The information table's columns: three pairs of label and value per row. */
+export const COLONNES_INFO_ODT = [1900, 3300, 1900, 3300, 1900, 3300];
 export const MIME_ODT = 'application/vnd.oasis.opendocument.text';
 
 const DECLARATION = '<?xml version="1.0" encoding="UTF-8"?>\n';
@@ -35,29 +37,31 @@ export function cm(t: number): string {
 const GRIS = '#5C6472';
 /** Paragraph styles: [name, paragraph properties, text properties]. */
 const STYLES_PARAGRAPHE: [string, string, string | null][] = [
-  ['P', '', 'fo:font-size="10pt"'],
-  ['P9', '', 'fo:font-size="9pt"'],
-  ['Pb', '', 'fo:font-size="9pt" fo:font-weight="bold"'],
-  ['Pk', '', `fo:font-size="8pt" fo:font-weight="bold" fo:color="${GRIS}" fo:text-transform="uppercase"`],
+  ['P', '', 'fo:font-size="8.5pt"'],
+  ['P9', '', 'fo:font-size="7pt"'],
+  ['Pb', '', 'fo:font-size="7pt" fo:font-weight="bold"'],
+  ['Pk', '', `fo:font-size="6.5pt" fo:font-weight="bold" fo:color="${GRIS}" fo:text-transform="uppercase"`],
+  // The information values and the instructions.
+  ['P8', '', 'fo:font-size="8pt"'],
   // The diploma line of every sheet after the first: a new page starts there.
-  ['PkB', 'fo:break-before="page"', `fo:font-size="8pt" fo:font-weight="bold" fo:color="${GRIS}" fo:text-transform="uppercase"`],
-  ['Ph', 'fo:margin-top="0.05cm" fo:margin-bottom="0.1cm"', 'fo:font-size="16pt" fo:font-weight="bold"'],
-  ['Pa', 'fo:margin-bottom="0.25cm" fo:border-bottom="0.5pt solid #C9CED6" fo:padding-bottom="0.05cm"', 'fo:font-size="10pt" fo:color="#1F4D8F"'],
-  ['Ps', 'fo:margin-top="0.3cm" fo:margin-bottom="0.05cm"', `fo:font-size="10pt" fo:font-weight="bold" fo:color="${GRIS}" fo:text-transform="uppercase"`],
-  ['Pi', 'fo:margin-bottom="0.1cm"', `fo:font-size="8.5pt" fo:font-style="italic" fo:color="${GRIS}"`],
-  ['PhT', '', 'fo:font-size="8.5pt" fo:font-weight="bold" fo:text-transform="uppercase"'],
-  ['PhC', 'fo:text-align="center" fo:margin-bottom="0.05cm"', 'fo:font-size="8.5pt" fo:font-weight="bold" fo:text-transform="uppercase"'],
-  ['Pc', 'fo:text-align="center" fo:margin-top="0cm" fo:margin-bottom="0cm"', null],
-  ['Pg', 'fo:text-align="center" fo:margin-top="0cm" fo:margin-bottom="0cm"', `fo:font-size="7pt" fo:color="${GRIS}"`],
+  ['PkB', 'fo:break-before="page"', `fo:font-size="6.5pt" fo:font-weight="bold" fo:color="${GRIS}" fo:text-transform="uppercase"`],
+  ['Ph', 'fo:margin-top="0cm" fo:margin-bottom="0cm"', 'fo:font-size="16pt" fo:font-weight="bold"'],
+  ['Pa', 'fo:margin-bottom="0.1cm" fo:border-bottom="0.5pt solid #C9CED6" fo:padding-bottom="0.05cm"', 'fo:font-size="9pt" fo:color="#1F4D8F"'],
+  ['Ps', 'fo:margin-top="0.07cm" fo:margin-bottom="0cm"', `fo:font-size="8.5pt" fo:font-weight="bold" fo:color="${GRIS}" fo:text-transform="uppercase"`],
+  ['Pi', 'fo:margin-bottom="0.035cm"', `fo:font-size="6.5pt" fo:font-style="italic" fo:color="${GRIS}"`],
+  ['PhT', '', 'fo:font-size="7pt" fo:font-weight="bold" fo:text-transform="uppercase"'],
+  ['PhC', 'fo:text-align="center"', 'fo:font-size="7pt" fo:font-weight="bold" fo:text-transform="uppercase"'],
+  ['Pc', 'fo:text-align="center" fo:margin-top="0.03cm" fo:margin-bottom="0.03cm"', null],
+  ['Pg', 'fo:text-align="center"', `fo:font-size="5.5pt" fo:color="${GRIS}"`],
 ];
 
 function styleParagraphe([nom, para, txt]: [string, string, string | null]): string {
-  // Margins default to 0 above and 0.05 cm below unless the style sets its own.
-  const marges = `${para.includes('margin-top') ? '' : 'fo:margin-top="0cm" '}${para.includes('margin-bottom') ? '' : 'fo:margin-bottom="0.05cm" '}`;
+  // Margins default to 0 unless the style sets its own: a table's lines stay as short as their text.
+  const marges = `${para.includes('margin-top') ? '' : 'fo:margin-top="0cm" '}${para.includes('margin-bottom') ? '' : 'fo:margin-bottom="0cm" '}`;
   return `<style:style style:name="${nom}" style:family="paragraph"><style:paragraph-properties ${marges}${para}/>${txt ? `<style:text-properties ${txt}/>` : ''}</style:style>`;
 }
 
-const BORDURE = 'fo:padding="0.08cm" fo:border="0.5pt solid #BFC5CE"';
+const BORDURE = 'fo:padding-top="0.035cm" fo:padding-bottom="0.035cm" fo:padding-left="0.12cm" fo:padding-right="0.12cm" fo:border="0.5pt solid #BFC5CE"';
 const STYLES_CELLULE: [string, string][] = [
   ['Cell', `${BORDURE} style:vertical-align="top"`],
   ['CellK', `${BORDURE} fo:background-color="#F4F5F7" style:vertical-align="top"`],
@@ -101,9 +105,9 @@ export function oc(content: string, style = 'Cell', span = 1): string {
   return cell + '<table:covered-table-cell/>'.repeat(Math.max(0, span - 1));
 }
 
-/** Row writer: a header row sits in the header-rows element, repeated on each page. */
+/** Row writer: a row is never split across two pages (style `R`); a header row sits in the header-rows element, repeated on each page. */
 export function orow(cells: readonly string[], header = false): string {
-  const r = `<table:table-row>${cells.join('')}</table:table-row>`;
+  const r = `<table:table-row table:style-name="R">${cells.join('')}</table:table-row>`;
   return header ? `<table:table-header-rows>${r}</table:table-header-rows>` : r;
 }
 
@@ -153,15 +157,16 @@ export class ConstructionOdt {
     ];
     const infos = paires.filter((p) => p.value !== '');
     const rangees: string[] = [];
-    for (let i = 0; i < infos.length; i += 2) {
+    const parRangee = COLONNES_INFO_ODT.length / 2;
+    for (let i = 0; i < infos.length; i += parRangee) {
       const cells: string[] = [];
-      for (const p of [infos[i], infos[i + 1]]) cells.push(oc(op(p?.label ?? '', 'Pk'), 'CellK'), oc(op(p?.value ?? '', 'P')));
+      for (const p of Array.from({ length: parRangee }, (_, k) => infos[i + k])) cells.push(oc(op(p?.label ?? '', 'Pk'), 'CellK'), oc(op(p?.value ?? '', 'P8')));
       rangees.push(orow(cells));
     }
     if (rangees.length) x.push(this.table(COLONNES_INFO_ODT, rangees));
-    if (c.consignes) x.push(op('Consignes et attendus', 'Ps'), op(c.consignes, 'P'));
+    if (c.consignes) x.push(op('Consignes et attendus', 'Ps'), op(c.consignes, 'P8'));
     x.push(op('Compétences évaluées', 'Ps'), op(CONSIGNE_JAUGE, 'Pi'));
-    const largeurs = largeursColonnes(TOT_ODT, c.colonnes.map((col) => col.w));
+    const largeurs = largeursTexte(TOT_ODT, c.colonnes);
     const entete = orow(c.colonnes.map((col, k) => oc(col.niv ? op(col.h, 'PhC') + this.echelle(largeurs[k]!) : op(col.h, 'PhT'), 'CellH')), true);
     const lignes = c.lignes.length
       ? c.lignes.map((l, j) => orow(c.colonnes.map((col, k) => {
@@ -196,6 +201,7 @@ export class ConstructionOdt {
   contenu(feuilles: readonly string[]): string {
     const styles = STYLES_PARAGRAPHE.map(styleParagraphe).join('')
       + STYLES_CELLULE.map(([nom, p]) => `<style:style style:name="${nom}" style:family="table-cell"><style:table-cell-properties ${p}/></style:style>`).join('')
+      + '<style:style style:name="R" style:family="table-row"><style:table-row-properties fo:keep-together="always"/></style:style>'
       + this.stylesTables.join('');
     return [
       `${DECLARATION}<office:document-content ${ESPACES}>${POLICES}<office:automatic-styles>${styles}</office:automatic-styles><office:body><office:text>`,
@@ -208,7 +214,7 @@ export class ConstructionOdt {
 const STYLES = `${DECLARATION}<office:document-styles ${ESPACES}>${POLICES}<office:styles>`
   + '<style:default-style style:family="paragraph"><style:text-properties style:font-name="Calibri" fo:font-family="Calibri, Carlito, sans-serif" fo:font-size="10pt" fo:language="fr" fo:country="FR"/></style:default-style>'
   + '</office:styles><office:automatic-styles><style:page-layout style:name="pm1">'
-  + '<style:page-layout-properties fo:page-width="29.7cm" fo:page-height="21cm" style:print-orientation="landscape" fo:margin-top="1.2cm" fo:margin-bottom="1.2cm" fo:margin-left="1.2cm" fo:margin-right="1.2cm"/>'
+  + '<style:page-layout-properties fo:page-width="29.7cm" fo:page-height="21cm" style:print-orientation="landscape" fo:margin-top="0.6cm" fo:margin-bottom="0.6cm" fo:margin-left="1cm" fo:margin-right="1cm"/>'
   + '</style:page-layout></office:automatic-styles><office:master-styles><style:master-page style:name="Standard" style:page-layout-name="pm1"/></office:master-styles></office:document-styles>';
 
 /** The parts of the OpenDocument package, `mimetype` first. */

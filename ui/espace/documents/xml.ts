@@ -2,6 +2,8 @@
 // well-formed XML 1.0: the markup characters become entities, and the characters XML 1.0 cannot
 // carry at all (controls other than tab, line feed and carriage return, lone surrogate halves,
 // U+FFFE and U+FFFF) are dropped, since no reader opens a part holding them.
+import type { CleColonne } from '../modele/export';
+
 const INTERDITS = /[\u0000-\u0008\u000B\u000C\u000E-\u001F\uFFFE\uFFFF]|[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g;
 
 /** The text without the characters XML 1.0 forbids. */
@@ -43,6 +45,18 @@ export function lignesTexte(t: unknown): string[] {
 }
 
 export const DECLARATION = '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n';
+
+/**
+ * The text documents' column weights (the spreadsheets keep the sheet's own): the observations and
+ * the wordings get the room that keeps a line of usual length to a few printed lines, the gauge
+ * what it is drawn in, so that a sheet of twelve lines fits one landscape page.
+ */
+const POIDS_TEXTE: Record<CleColonne, number> = { ecn: 9, comp: 28, livr: 10, lib: 23, coef: 5, niv: 18, obs: 34 };
+
+/** The widths of a text document's columns for a table `total` twips wide. */
+export function largeursTexte(total: number, colonnes: readonly { key: CleColonne }[]): number[] {
+  return largeursColonnes(total, colonnes.map((col) => POIDS_TEXTE[col.key]));
+}
 
 /** Column widths: total × weight ÷ sum of the weights, each rounded. */
 export function largeursColonnes(total: number, poids: readonly number[]): number[] {

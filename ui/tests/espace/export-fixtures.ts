@@ -4,6 +4,7 @@
 // not handed in. "note": the mark scale, two deliverables shared differently between its lines.
 import { contenuDocument, type ContenuDocument } from '../../espace/modele/export';
 import { migF } from '../../espace/modele/fiche';
+import { pctLvl } from '../../espace/modele/resultats';
 import type { Espace, Fiche } from '../../espace/modele/types';
 import { atelier } from './atelier';
 
@@ -85,4 +86,35 @@ export function contenu(i: number, restitution: boolean, modifier?: (E: Espace) 
   E.F = migF(structuredClone(E.fiches[i]!));
   modifier?.(E);
   return contenuDocument(E, restitution);
+}
+
+/** The twelve framework competences of the twelve-line sheet. */
+export const CODES_DOUZE = ['C1.1', 'C2.1', 'C2.2', 'C3.1', 'C3.2', 'C3.3', 'C4.1', 'C4.2', 'C4.3', 'C4.4', 'C5.1', 'C5.2'];
+const CRITERE = 'Mettre en œuvre une démarche de projet argumentée, des recherches à la réalisation soignée du prototype';
+const OBSERVATION = 'Démarche claire et bien documentée ; les recherches graphiques gagneraient à être plus variées avant le choix final, la maquette reste soignée et l’oral convaincant.';
+
+/**
+ * The project sheet's restitutions with twelve single lines of the framework's competences, each
+ * with a criterion of 70 to 104 characters, every line evaluated for the promotion's three
+ * students, observed at a usual length (100 to 159 characters) unless `obs` gives another text.
+ */
+export function contenuDouzeLignes(obs?: (eleve: number, ligne: number) => string): ContenuDocument {
+  return contenu(0, true, (E) => {
+    const modele = E.F.items[0]!;
+    E.F.ops = [];
+    E.F.items = CODES_DOUZE.map((code, j) => ({ ...modele, code, ecs: ['EC 11.1'], op: '', libelle: CRITERE.slice(0, 70 + ((j * 7) % 35)) }));
+    const res: Record<string, unknown> = {};
+    E.promos.find((p) => p.id === 'pO2')!.liste.forEach((e, i) => {
+      const p: Record<string, number> = {};
+      const n: Record<string, number> = {};
+      const o: Record<string, string> = {};
+      CODES_DOUZE.forEach((code, j) => {
+        p[`one:${code}`] = (i * 17 + j * 23) % 101;
+        n[`one:${code}`] = pctLvl(p[`one:${code}`]!, 4);
+        o[`one:${code}`] = obs?.(i, j) ?? OBSERVATION.slice(0, 100 + (((i + j) * 13) % 60));
+      });
+      res[e.id] = { n, p, obs: o, appr: 'Bon semestre, à poursuivre.' };
+    });
+    E.F.res = res as Espace['F']['res'];
+  });
 }
