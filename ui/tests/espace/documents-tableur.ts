@@ -161,7 +161,7 @@ describe.skipIf(sauter)('spreadsheets seen by other programs', () => {
         expect(ev.fusions).toEqual([`A1:${String.fromCharCode(64 + nb)}1`]);
         // Widths as SheetJS writes them for n characters: (n × 6 + 5) / 6, to 1/256.
         expect(Object.values(ev.largeurs).map((w) => Math.round(Number(w) - 5 / 6))).toEqual(d.c.colonnes.map((c) => c.w + 2));
-        expect(ev.hauteurs).toEqual({ [String(h + 1)]: 28 });
+        expect(ev.hauteurs[String(h + 1)]).toBe(28);
       } else {
         expect(ev.fusions).toEqual([[0, 0, nb]]);
         expect(ev.largeurs).toEqual(d.c.colonnes.map((c) => `${(c.w + 2) * 7 + 5}px`));
@@ -171,7 +171,25 @@ describe.skipIf(sauter)('spreadsheets seen by other programs', () => {
         const gc = feuilles[1];
         const noms = gc.lignes.slice(7, 7 + d.c.eleves.length).map((l: unknown[]) => l[0]);
         expect(noms).toEqual(d.c.eleves.map((e) => e.nom));
+        expect(gc.lignes[5].slice(1 + d.c.lignes.length), d.chemin).toEqual(['Observations', 'Appréciation générale']);
+        const appreciations = gc.lignes.slice(7, 7 + d.c.eleves.length).map((l: unknown[]) => l[2 + d.c.lignes.length] ?? '');
+        expect(appreciations, d.chemin).toEqual(d.c.eleves.map((e) => e.appr));
       }
+      // Set up for paper: every worksheet landscape A4 fitted to the width, its header rows repeated
+      // on each page, the grid's rows wrapped.
+      const titres = [[h + 1, h + 1], ...(d.c.eleves.length ? [[6, 7]] : []), [1, 1]];
+      for (const [i, f] of feuilles.entries()) {
+        const [a, b] = titres[i]!;
+        if (d.kind === 'xlsx') {
+          expect(f.page, `${d.chemin} ${f.nom}`).toMatchObject({ orientation: 'landscape', largeur: 1, hauteur: 0, papier: 9, ajuster: true, titres: `$${a}:$${b}` });
+        } else {
+          expect(f.page, `${d.chemin} ${f.nom}`).toMatchObject({ orientation: 'landscape', largeur: '1', hauteur: null, papier: ['29.7cm', '21cm'], titres: a === b ? [a] : [a, b] });
+        }
+        // The title of the first two runs over; the competences' header row is wrapped.
+        if (f.nom === 'Compétences') expect(f.page.renvois, `${d.chemin} ${f.nom}`).toContain(1);
+        else expect(f.page.renvois, `${d.chemin} ${f.nom}`).not.toContain(1);
+      }
+      expect(ev.page.renvois, d.chemin).toEqual(expect.arrayContaining(d.c.lignes.length ? [h + 1, h + 2] : [h + 1]));
       if (d.nom === 'textes-extremes') {
         expect(CONSIGNES_TROP_LONGUES).toHaveLength(40000);
         const consignes = lignes.find((l) => l[0] === 'Consignes / attendus')![1]!;
@@ -196,8 +214,11 @@ describe.skipIf(sauter)('spreadsheets seen by other programs', () => {
       const base = `${d.nom}-${d.kind}.pdf`;
       expect(pdfs, `${d.chemin} non converti\n${sortieSoffice}`).toContain(base);
       const chemin = join(lot.dossier, base);
-      const pages = Number(/Pages:\s+(\d+)/.exec(execFileSync('pdfinfo', [chemin], { encoding: 'utf8' }))?.[1]);
+      const info = execFileSync('pdfinfo', [chemin], { encoding: 'utf8' });
+      const pages = Number(/Pages:\s+(\d+)/.exec(info)?.[1]);
       expect(pages).toBeGreaterThan(0);
+      // Landscape A4 pages.
+      expect(/Page size:\s+([\d.]+) x ([\d.]+)/.exec(info)?.slice(1).map((x) => Math.round(Number(x))), base).toEqual([842, 595]);
       const texte = execFileSync('pdftotext', ['-layout', chemin, '-'], { encoding: 'utf8' });
       // Every page carries something (a form feed separates pages).
       expect(texte.split('\f').slice(0, pages).map((p) => p.trim().length > 0)).toEqual(Array(pages).fill(true));

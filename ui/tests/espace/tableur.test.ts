@@ -3,7 +3,7 @@
 import { beforeEach, afterEach, describe, expect, it, vi } from 'vitest';
 import * as XLSX from 'xlsx';
 import JSZip from 'jszip';
-import { buildXlsx, feuilleClasse, FEUILLES, LONGUEUR_CELLULE, texteCellule, type FormatTableur } from '../../espace/documents/tableur';
+import { buildXlsx, feuilleClasse, FEUILLES, ligneRenvoyee, lignesRenvoyees, LONGUEUR_CELLULE, texteCellule, type FormatTableur } from '../../espace/documents/tableur';
 import type { ContenuDocument } from '../../espace/modele/export';
 import { contenu } from './export-fixtures';
 
@@ -44,13 +44,16 @@ describe.each(FORMATS)('%s', (kind) => {
     const gc = grille(FEUILLES.classe);
     expect(gc.slice(0, 5).map((l) => l.slice(0, 2))).toEqual([['Grille classe — Évaluation de projet', ''], ['Semestre', 'S3'], ['Promotion', 'DNO2'], ['Livrables', 'Maquette'], ['', '']]);
     expect(gc[5]![0]).toBe('Élève');
-    expect(gc[5]![1]).toBe(c.lignes[0]!.comp.replace(/\n/g, ' / ').slice(0, 90));
+    expect(gc[5]![1]).toBe(`C1.1 + C3.1 — ${c.lignes[0]!.comp.replace(/\n/g, ' / ').slice(0, 90)}`);
+    expect(gc[5]!.slice(1 + c.lignes.length)).toEqual(['Observations', 'Appréciation générale']);
     expect(String(gc[6]![1])).toBe('Concevoir un objet usuel');
     expect(gc.slice(7, 10).map((l) => l.slice(0, 6))).toEqual([
       ['Ana Lopez', 'Très bonne maîtrise', 'Insuffisant', 'Très bonne maîtrise', 'Fragile', 'Satisfaisant'],
       ['Bruno Petit', 'Fragile', '', '', '', ''],
       ['Chloé Martin', '', '', '', '', ''],
     ]);
+    // Each student's observations (each after its line's code) and appreciation, as in the text documents.
+    expect(gc.slice(7, 10).map((l) => l.slice(1 + c.lignes.length))).toEqual([['C1.1 + C3.1 : Très soigné', 'Bon travail.'], ['', ''], ['', '']]);
     expect(gc[11]!.slice(0, 5)).toEqual(['Échelle', 'Insuffisant', 'Fragile', 'Satisfaisant', 'Très bonne maîtrise']);
 
     const co = grille(FEUILLES.competences);
@@ -74,7 +77,7 @@ describe.each(FORMATS)('%s', (kind) => {
       expect(largeurs(ws5)).toEqual([16, 26, 26, 32, 22]);
       expect(largeurs(ws7)).toEqual([16, 26, 14, 26, 7, 32, 22]);
       expect(largeurs(sept.wb.Sheets[FEUILLES.classe]!).slice(0, 3)).toEqual([26, 12, 12]);
-      expect(ws7['!rows']!.map((r, i) => (r?.hpt ? `${i}:${r.hpt}` : '')).filter(Boolean)).toEqual([`${h}:28`]);
+      expect(ws7['!rows']![h]!.hpt).toBe(28);
     } else {
       // The spreadsheet library does not read them back from OpenDocument: read the styles of content.xml.
       const xml = await (await JSZip.loadAsync(sept.octets)).file('content.xml')!.async('string');
@@ -84,7 +87,7 @@ describe.each(FORMATS)('%s', (kind) => {
       // (characters + 2) × 7 + 5 pixels: what LibreOffice shows as about as wide as the .xlsx.
       expect(colonnes(FEUILLES.evaluation)).toEqual(['117px', '187px', '103px', '187px', '54px', '229px', '159px']);
       expect(colonnes(FEUILLES.classe).slice(0, 3)).toEqual(['187px', '89px', '89px']);
-      expect(colonnes(FEUILLES.competences).every((w) => w === '')).toBe(true);
+      expect(colonnes(FEUILLES.competences)).toEqual(['61px', '117px', '425px', '173px', '75px']);
       const hauteurs = [...table(FEUILLES.evaluation).matchAll(/<table:table-row(?: table:style-name="([^"]+)")?>/g)].map((m, i) => (m[1] ? `${i}:${styles.get(m[1])}` : '')).filter(Boolean);
       expect(hauteurs).toEqual([`${h}:37.33px`]);
     }
@@ -98,7 +101,7 @@ describe.each(FORMATS)('%s', (kind) => {
     });
     const { wb, grille } = await relire(sans, kind);
     expect(wb.SheetNames).toEqual(['Évaluation', 'Grille classe', 'Compétences']);
-    expect(grille(FEUILLES.classe).slice(5, 8).map((l) => l.filter((v) => v !== ''))).toEqual([['Élève'], [], ['Bruno Petit']]);
+    expect(grille(FEUILLES.classe).slice(5, 8).map((l) => l.filter((v) => v !== ''))).toEqual([['Élève', 'Observations', 'Appréciation générale'], [], ['Bruno Petit']]);
     expect(grille(FEUILLES.competences)).toHaveLength(1);
     const ev = grille(FEUILLES.evaluation);
     const h = ev.findIndex((l) => l[0] === 'Enseignement');
@@ -141,12 +144,13 @@ describe('details', () => {
     expect(parties.join('')).not.toMatch(/_x00[01][0-9a-fA-F]_|[\u0000-\u0008]/);
   });
 
-  it('class grid texts: competences on one line cut to 90 characters, criteria to 70', () => {
+  it('class grid texts: competences on one line cut to 90 characters after their codes, criteria to 70', () => {
     const c = contenu(0, true, (E) => {
       E.F.ops[0]!.libelle = 'é'.repeat(80);
     });
     const l = feuilleClasse(c);
-    expect([...String(l[5]![1])].length).toBe(90);
+    expect(String(l[5]![1]).startsWith('C1.1 + C3.1 — ')).toBe(true);
+    expect([...String(l[5]![1]).slice('C1.1 + C3.1 — '.length)].length).toBe(90);
     expect(String(l[5]![1])).not.toContain('\n');
     expect(l[6]![1]).toBe('é'.repeat(70));
   });
@@ -166,5 +170,107 @@ describe('details', () => {
     const parties = Object.values(zip.files).filter((f) => !f.dir && f.name !== 'mimetype' && f.name !== 'META-INF/manifest.xml').map((f) => f.name);
     expect(new Set(listes)).toEqual(new Set(parties));
     expect(Object.values(zip.files).some((f) => f.dir)).toBe(false);
+  });
+});
+
+describe('set up for paper', () => {
+  const parties = async (kind: FormatTableur, c = contenu(0, true)) => {
+    const zip = await JSZip.loadAsync(await buildXlsx(kind, c, { XLSX, JSZip }));
+    return (p: string) => zip.file(p)!.async('string');
+  };
+  // Per worksheet: the rows repeated on each page (1-based) and the first cell of the first one.
+  const TITRES = [['Évaluation', 17, 17, 'Enseignement'], ['Grille classe', 6, 7, 'Élève'], ['Compétences', 1, 1, 'Bloc']] as const;
+
+  it('xlsx: every worksheet landscape A4, fitted to the width, its header rows as print titles', async () => {
+    const partie = await parties('xlsx');
+    for (const i of [1, 2, 3]) {
+      const ws = await partie(`xl/worksheets/sheet${i}.xml`);
+      // sheetPr is the first child; pageSetup comes right after pageMargins.
+      expect(ws).toMatch(/^<\?xml[^>]*>\s*<worksheet [^>]*><sheetPr><pageSetUpPr fitToPage="1"\/><\/sheetPr><dimension /);
+      expect(ws).toMatch(/<pageMargins [^>]*\/><pageSetup paperSize="9" orientation="landscape" fitToWidth="1" fitToHeight="0"\/>/);
+    }
+    const wb = await partie('xl/workbook.xml');
+    const noms = [...wb.matchAll(/<definedName name="_xlnm.Print_Titles" localSheetId="(\d)">([^<]*)<\/definedName>/g)].map((m) => `${m[1]} ${m[2]}`);
+    expect(noms).toEqual(TITRES.map(([nom, a, b], i) => `${i} &apos;${nom}&apos;!$${a}:$${b}`));
+  });
+
+  it('xlsx: the wrapping style, on the texts of rows with a text beyond their first cell', async () => {
+    const partie = await parties('xlsx');
+    const xfs = /<cellXfs count="(\d+)">([\s\S]*?)<\/cellXfs>/.exec(await partie('xl/styles.xml'))!;
+    const styles = [...xfs[2]!.matchAll(/<xf [^>]*?(?:\/>|>[\s\S]*?<\/xf>)/g)].map((m) => m[0]);
+    expect(styles).toHaveLength(Number(xfs[1]));
+    const renvoi = styles.findIndex((x) => /<alignment vertical="top" wrapText="1"\/>/.test(x));
+    expect(renvoi).toBeGreaterThan(0);
+    const ws = await partie('xl/worksheets/sheet1.xml');
+    const style = (ref: string) => new RegExp(`<c r="${ref}"( s="(\\d+)")? t="str"`).exec(ws)?.[2];
+    // The title and "Appréciation générale" alone in column A run over; the pairs, the instructions and the grid wrap.
+    expect(['A1', 'A3', 'B3', 'B15', 'A17', 'B18', 'B20', 'A24'].map(style)).toEqual([undefined, ...Array(6).fill(String(renvoi)), undefined]);
+    expect(ws).toContain('<c r="A24" t="str"><v>Appréciation générale</v>');
+  });
+
+  it('xlsx: the heights of wrapped rows, estimated; the header row keeps 28 points', async () => {
+    const wb = XLSX.read(await buildXlsx('xlsx', contenu(0, true), { XLSX, JSZip }), { type: 'array', cellStyles: true });
+    const rows = wb.Sheets[FEUILLES.evaluation]!['!rows']!;
+    expect(rows[16]!.hpt).toBe(28);
+    // Two lines of "Distribution aux élèves" in 16 characters; "Établissement" on one.
+    expect(rows[10]!.hpt).toBe(32);
+    expect(rows[2]?.hpt).toBeUndefined();
+  });
+
+  it('ods: the page layout of the master page landscape A4, fitted to the width', async () => {
+    const partie = await parties('ods');
+    const styles = await partie('styles.xml');
+    expect(styles).toContain('office:version="1.3"');
+    expect(styles).toMatch(/<style:master-page style:name="mp1" style:page-layout-name="mp1">/);
+    const proprietes = /<style:page-layout style:name="mp1"><style:page-layout-properties ([^>]*)\/>/.exec(styles)![1]!;
+    expect(proprietes).toContain('style:print-orientation="landscape"');
+    expect(proprietes).toContain('fo:page-width="29.7cm" fo:page-height="21cm"');
+    expect(proprietes).toContain('style:scale-to-X="1"');
+    expect(proprietes).not.toContain('scale-to-Y');
+    const contenuXml = await partie('content.xml');
+    expect([...contenuXml.matchAll(/<table:table [^>]*table:style-name="(\w+)"/g)].map((m) => m[1])).toEqual(['ta1', 'ta1', 'ta1']);
+    expect(contenuXml).toMatch(/<style:style style:name="ta1" style:family="table" style:master-page-name="mp1">/);
+    for (const p of ['content.xml', 'meta.xml']) expect(await partie(p)).toContain('office:version="1.3"');
+    expect(await partie('META-INF/manifest.xml')).not.toContain('1.2');
+  });
+
+  it('ods: the header rows of each table, and the wrapping cell style', async () => {
+    const xml = await (await parties('ods'))('content.xml');
+    const tables = [...xml.matchAll(/<table:table table:name="([^"]+)"[\s\S]*?<\/table:table>/g)];
+    expect(tables.map((t) => t[1])).toEqual(TITRES.map((t) => t[0]));
+    for (const [i, [, a, b, premier]] of TITRES.entries()) {
+      const table = tables[i]![0];
+      const avant = table.slice(0, table.indexOf('<table:table-header-rows>'));
+      expect(avant.match(/<table:table-row\b/g) ?? []).toHaveLength(a - 1);
+      const entete = /<table:table-header-rows>([\s\S]*?)<\/table:table-header-rows>/.exec(table)![1]!;
+      expect(entete.match(/<table:table-row\b/g)).toHaveLength(b - a + 1);
+      expect(entete).toMatch(new RegExp(`^\\s*<table:table-row[^>]*>\\s*<table:table-cell[^>]*><text:p>${premier}</text:p>`));
+      expect(table.match(/<table:table-header-rows>/g)).toHaveLength(1);
+    }
+    expect(xml).toMatch(/<style:style style:name="ceRenvoi" style:family="table-cell"><style:table-cell-properties fo:wrap-option="wrap" style:vertical-align="top"\/><\/style:style>/);
+    expect(xml).toContain('<table:table-cell table:style-name="ceRenvoi" office:value-type="string"><text:p>Critère observable</text:p>');
+    expect(xml).toContain('<table:table-cell office:value-type="string"><text:p>Appréciation générale</text:p>');
+  });
+
+  it.each([
+    ['a title alone', ['ÉVALUATION', null], false],
+    ['a label alone, its value empty', ['Élève', ''], false],
+    ['a label and its value', ['UE', 'UE ATELIERS'], true],
+    ['a grid line without its first cell', ['', 'Définir une approche'], true],
+    ['a number beside a label', ['Coefficient', 2], false],
+    ['an empty row', [], false],
+  ])('wrapped row: %s', (_nom, ligne, attendu) => {
+    expect(ligneRenvoyee(ligne as (string | number | null)[])).toBe(attendu);
+  });
+
+  it.each([
+    ['a short text', 'Semestre', 16, 1],
+    ['two words over the width', 'Distribution aux élèves', 16, 2],
+    ['a line feed', 'Réaliser\nà l’échelle', 28, 2],
+    ['a word longer than the column', 'x'.repeat(30), 11, 3],
+    ['an empty text', '', 10, 1],
+    ['exactly the room of a line (width less one)', 'abcd efghi', 11, 1],
+  ])('wrapped lines: %s', (_nom, t, largeur, attendu) => {
+    expect(lignesRenvoyees(t, largeur)).toBe(attendu);
   });
 });
