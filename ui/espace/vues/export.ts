@@ -14,6 +14,7 @@ import { elevesNonFinis } from '../modele/resultats';
 import type { Fiche } from '../modele/types';
 import { copie, texte } from '../modele/valeurs';
 import '../export.css';
+import { avantDeRemplacer } from './brouillon';
 import type { Contexte } from './contexte';
 
 /** The libraries the bridge puts on the page (the spreadsheet library, the ZIP library). */
@@ -59,18 +60,35 @@ export function menuExport(c: Contexte, f: Fiche, fermerMenu: () => void): Templ
   })}`;
 }
 
-/** The card before an export, then the export itself. */
+/**
+ * The card before an export, then the export itself. When the draft is this very sheet and holds
+ * changes, the teacher first chooses to save them (the document then carries them) or to export
+ * the saved copy as it is.
+ */
 export function demanderExport(c: Contexte, i: number, xk: FormatExport, mode: ModeExport): void {
-  const f = c.E.fiches[i];
-  if (!f) return;
-  const lancer = () => {
-    // A saved blank grid changes the sheet's follow-up: the list shows it.
-    void exportFiche(c.E, i, xk, mode, servicesExport(c)).then((enregistre) => {
-      if (enregistre && mode === 'eval') c.peindre();
-    });
+  const id = c.E.fiches[i]?.id;
+  if (!id) return;
+  const exporter = () => {
+    // Saved just now, the sheet is a new record: read it again.
+    const f = c.E.fiches[i];
+    if (f?.id !== id) return;
+    const lancer = () => {
+      // A saved blank grid changes the sheet's follow-up: the list shows it.
+      void exportFiche(c.E, i, xk, mode, servicesExport(c)).then((enregistre) => {
+        if (enregistre && mode === 'eval') c.peindre();
+      });
+    };
+    if (mode === 'eval') askExportDates(c, f, lancer);
+    else askRestitWarn(c, f, lancer);
   };
-  if (mode === 'eval') askExportDates(c, f, lancer);
-  else askRestitWarn(c, f, lancer);
+  if (c.E.F.id !== id) {
+    exporter();
+    return;
+  }
+  avantDeRemplacer(c, () => {
+    c.peindre();
+    exporter();
+  });
 }
 
 /** Closes the card on a click on its backdrop. */

@@ -5,6 +5,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import * as XLSX from 'xlsx';
 import JSZip from 'jszip';
+import { save } from '../../espace/modele/espace';
 import { afficherOnglet, demarrerCadre } from '../../espace/vues/cadre';
 import { atelierExport } from './export-fixtures';
 import { lire } from './outils';
@@ -181,6 +182,26 @@ describe('restitutions', () => {
     const classeur = XLSX.read(sauver.mock.calls[0]![0].data, { type: 'array' });
     const grille = XLSX.utils.sheet_to_json<unknown[]>(classeur.Sheets['Grille classe']!, { header: 1 });
     expect(grille.filter((l) => ['Ana Lopez', 'Bruno Petit', 'Chloé Martin'].includes(String(l[0])))).toHaveLength(n);
+  });
+
+  it.each([
+    ['"Enregistrer" saves them first', '#brouillon-enregistrer', 'Satisfaisant'],
+    ['"Ne pas enregistrer" exports the saved copy', '#brouillon-abandonner', undefined],
+  ])('changes in the draft of the exported sheet: %s', async (_cas, bouton, niveauStocke) => {
+    const { E, c, m } = liste();
+    E.F = structuredClone(E.fiches[0]!);
+    const r = E.F.res as Record<string, { n: Record<string, number> }>;
+    r.s3 = { ...r.s3, n: { ...r.s3?.n, 'op:g1': 2 } };
+    save(E);
+    c.peindre();
+    $('#menu-fP').click();
+    $('#export-fP-rest-xlsx').click();
+    expect($('.echange-boite h2').textContent).toBe('Modifications non enregistrées');
+    $(bouton).click();
+    const stockee = lire(m, 'dnmade.fiches').find((f: { id: string }) => f.id === 'fP');
+    expect(stockee.res.s3?.n?.['op:g1'] === 2 ? 'Satisfaisant' : undefined).toBe(niveauStocke);
+    document.querySelector<HTMLElement>('#export-quand-meme')?.click();
+    await vi.waitFor(() => expect(sauver).toHaveBeenCalledTimes(1));
   });
 
   it('warns before restitutions that would hold no student although the sheet has results', async () => {
