@@ -9,6 +9,7 @@ import { afficherAccueil } from '../../demarrage/accueil';
 import { brancherAjouts } from '../../demarrage/demarrage';
 import { installerPont } from '../../demarrage/pont';
 import { MagasinEntrees } from '../../socle/magasin';
+import { pageEssai } from '../socle/page-essai';
 
 afterEach(() => {
   document.querySelectorAll('.echange-fond').forEach((f) => f.remove());
@@ -21,7 +22,7 @@ const $ = (sel: string) => document.querySelector<HTMLElement>(sel);
 
 /** The boot's steps after the vault: additions registered, bridge installed, workspace run, welcome panel. */
 async function demarrerEspace() {
-  document.body.innerHTML = '<header class="bar"></header><main id="app"></main>';
+  pageEssai('header.bar', 'main#app');
   const magasin = new MagasinEntrees({});
   const enregistreur = new EnregistreurDiffere(async () => {}, 50, minuterie, () => {});
   const acces = creerAcces({ magasin, enregistreur, identite: { id: 'u-1', nom: 'Ana Lopez' }, recharger: () => {} });

@@ -13,6 +13,7 @@ import { afficherOnglet, demarrerCadre } from '../../espace/vues/cadre';
 import { creerExtensions } from '../../socle/extensions-espace';
 import type { Entrees } from '../../socle/magasin';
 import { accesFactice } from '../coffre/acces-factice';
+import { bouton, boite, pageEssai, paragraphes } from '../socle/page-essai';
 
 let entrees: Entrees;
 let remplacer: ReturnType<typeof vi.fn>;
@@ -34,16 +35,13 @@ beforeEach(() => {
     'dnmade.fiches': JSON.stringify(fiches),
   };
   remplacer = vi.fn(async () => {});
-  document.body.innerHTML = '<main id="app"></main>';
+  pageEssai('main#app');
 });
 afterEach(() => {
   document.querySelectorAll('.echange-fond').forEach((f) => f.remove());
-  document.body.innerHTML = '';
+  pageEssai();
 });
 
-const boite = () => [...document.querySelectorAll<HTMLElement>('.echange-boite')].at(-1)!;
-const paragraphes = (b = boite()) => [...b.querySelectorAll<HTMLElement>('p')].filter((p) => !p.hidden).map((p) => p.textContent!.replace(/\s+/g, ' ').trim());
-const bouton = (texte: string, b: ParentNode = boite()) => [...b.querySelectorAll<HTMLButtonElement>('button')].find((x) => x.textContent!.trim() === texte)!;
 const attendre = () => new Promise((r) => setTimeout(r, 0));
 function choisirEleve(libelle: string): void {
   const select = boite().querySelector('select')!;

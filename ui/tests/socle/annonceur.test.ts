@@ -3,11 +3,12 @@
 // other, whichever bundle's copy of the module speaks.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { annoncer, DUREE_RAPPORT, ID_RAPPORT, rapporter } from '../../socle/annonceur';
+import { pageEssai } from './page-essai';
 
 beforeEach(() => vi.useFakeTimers());
 afterEach(() => {
   vi.useRealTimers();
-  document.body.innerHTML = '';
+  pageEssai();
 });
 
 const region = () => document.getElementById(ID_RAPPORT)!;
@@ -15,7 +16,7 @@ const etat = () => [region().textContent, region().classList.contains('visible')
 
 describe('the live region', () => {
   it('is made once, polite and whole, at the start of the body', () => {
-    document.body.innerHTML = '<main></main>';
+    pageEssai('main');
     annoncer('a');
     rapporter('b');
     expect(document.querySelectorAll('[aria-live]')).toHaveLength(1);
