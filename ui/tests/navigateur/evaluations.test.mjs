@@ -90,6 +90,23 @@ test('a promotion evaluated on the gauges by keyboard, finished, handed back, ca
   assert.deepEqual([await page.inputValue('#rendu-s3'), await valeur(page, '#jauge-s3-one-C4-3')], ['rendu', ['0', 'Insuffisant']]);
   assert.equal(await texte(page, '#compte-eleves'), '2 / 3 élèves évalués · 1 commencé · 2 lignes');
   problemes.etape4 = await problemesAxe(page);
+
+  // Left unsaved for the list, by keyboard: the row's mark and the notice; a new sheet asks first,
+  // Escape stays; "Reprendre les modifications" leads back to the levels.
+  await allerA(page, '#ed-retour');
+  await page.keyboard.press('Enter');
+  assert.equal(await texte(page, '#fiche-f1 .marque-modifiee'), 'Modifications non enregistrées');
+  problemes.listeModifiee = await problemesAxe(page);
+  await allerA(page, '#liste-nouvelle');
+  await page.keyboard.press('Enter');
+  assert.equal(await texte(page, '.echange-boite h2'), 'Modifications non enregistrées');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'brouillon-enregistrer');
+  problemes.dialogueBrouillon = await problemesAxe(page);
+  await page.keyboard.press('Escape');
+  assert.deepEqual(await page.evaluate(() => [document.querySelector('.echange-fond'), document.activeElement.id]), [null, 'liste-nouvelle']);
+  await allerA(page, '#brouillon-reprendre');
+  await page.keyboard.press('Enter');
+  assert.equal(await texte(page, '#compte-eleves'), '2 / 3 élèves évalués · 1 commencé · 2 lignes');
   await allerA(page, '#etape-enregistrer');
   await page.keyboard.press('Enter');
   await rapport(page, 'Évaluation et résultats mis à jour.');
